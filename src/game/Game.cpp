@@ -1,0 +1,441 @@
+#include "Game.h"
+
+#include <cstdio>
+
+namespace karune {
+
+const int32_t ScoreTable[4][6] = {
+    {50, 0, -50, 0, 0, 0},
+    {50, 10, -10, -50, 0, 0},
+    {50, 10, 0, -10, -50, 0},
+    {50, 30, 10, -10, -30, -50},
+};
+
+int32_t RankPoints(int seats, int rank) {
+  if (seats < MinSeats || seats > MaxSeats || rank < 1 || rank > seats) return 0;
+  return ScoreTable[seats - MinSeats][rank - 1];
+}
+
+std::string RankText(int rank) {
+  if (rank == 1) return std::string(kWinnerText);
+  return std::to_string(rank) + "\x88\xca";  // 位
+}
+
+namespace {
+std::string ScoreText(int score) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%9d", score);
+  return buf;
+}
+}  // namespace
+
+// Counts the handlers on the stack; IsMyMove says no while any runs.
+struct GameState::HandlerScope {
+  explicit HandlerScope(GameState& g) : g_(g) { ++g_.handlerDepth_; }
+  ~HandlerScope() { --g_.handlerDepth_; }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+  GameState& g_;
+};
+
+bool GameState::IsMyMove() const {
+  return handlerDepth_ == 0 && Running() && isPlayer && ownSeat == turn && turn >= 0 &&
+         turn < players->count && (*players)[turn].active && !moveSent;
+}
+
+void GameState::SortHand(int seat) {
+  CardStack& hand = (*players)[seat].hand;
+  if (sortMode == 0) {
+    hand.SortByCode();
+  } else {
+    hand.SortByRank();
+  }
+}
+
+void GameState::OnSeatLine(int seat, int score, std::string_view handle) {
+  HandlerScope scope(*this);
+  if (seat < 0 || seat >= MaxSeats) return;
+  if (seat == 0) {
+    players = std::make_unique<CardPlayer>();
+    isPlayer = 0;
+    ownSeat = 0;
+    turn = 0;
+    sortMode = 0;
+    tokensStale = 1;
+    moveSent = 0;
+    OnTable = FreshTable();
+    view_->ResetSeatDisplay();
+  }
+  // Seats arrive in order 0, 1, 2, ...; anything else would name a seat that
+  // does not exist.
+  if (!players || seat != players->count) return;
+  players->AddPlayer(handle);
+  (*players)[seat].score = score;
+  if (handle == ownHandle) {
+    isPlayer = 1;
+    ownSeat = seat;
+  }
+}
+
+void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
+  HandlerScope scope(*this);
+  if (!players || players->count == 0) return;
+  // A deal is the whole deck, each card once; anything else cannot be played.
+  std::array<bool, JokerCode + 1> seen{};
+  for (int c : codes) {
+    if (!(IsCard(c) || c == JokerCode) || seen[static_cast<std::size_t>(c)]) return;
+    seen[static_cast<std::size_t>(c)] = true;
+  }
+
+  CardPlayer& ps = *players;
+  const int n = ps.count;
+  for (int i = 0; i < n; ++i) ps[i].hand.Clear();
+  for (int k = 0; k < DeckSize; ++k) ps[k % n].hand.Push(codes[static_cast<std::size_t>(k)], false);
+
+  for (int i = 0; i < n; ++i) {
+    type_player& p = ps[i];
+    p.passes = 0;
+    p.active = 1;
+    p.position = (n + i - ownSeat) % n;
+    view_->SetSeatName(p.position, p.name);
+    view_->SetSeatScore(p.position, ScoreText(p.score));
+  }
+  for (int pos = n; pos < MaxSeats; ++pos) {
+    view_->SetSeatName(pos, "");
+    view_->SetSeatScore(pos, "");
+  }
+  view_->HideRanks();
+  nextTopRank = 1;
+  nextBottomRank = n;
+  for (int code = 0; code < CardCount; ++code) view_->DrawTableCell(code, EmptyCellImage);
+  for (int i = 0; i < n; ++i) {
+    if (ps[i].position == 0 || !isPlayer) SortHand(i);
+    view_->DrawSeatHand(i);
+  }
+  view_->DrawPassTokens(0, 3);
+  for (int pos = 1; pos < n; ++pos) view_->DrawPassTokens(pos, 3);
+
+  // The sevens go out one at a time.
+  for (int i = 0; i < n; ++i) {
+    CardStack& hand = ps[i].hand;
+    int e = 0;
+    while (e < hand.count) {
+      const int code = hand[e].card;
+      if (code == SevenOfDiamonds) turn = i;
+      if (IsCard(code) && RankOf(code) == SevenRank) {
+        hand[e].selected = 1;
+        view_->DrawSeatHand(i);
+        view_->Pause(1000);
+        view_->DrawTableCell(code, code);
+        hand.RemoveAt(e);
+        view_->DrawSeatHand(i);
+      } else {
+        ++e;
+      }
+    }
+  }
+  gameRunning.store(1);
+  if (turn == ownSeat) view_->PlayCue(CueTurn);
+  for (int i = 0; i < n; ++i) view_->SetTurnHighlight(ps[i].position, i == turn);
+  for (int pos = n; pos < MaxSeats; ++pos) view_->SetTurnHighlight(pos, false);
+}
+
+void GameState::AdvanceTurn() {
+  CardPlayer& ps = *players;
+  const int n = ps.count;
+  bool found = false;
+  for (int step = 0; step < n; ++step) {
+    turn = (turn + 1) % n;
+    if (ps[turn].active) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return;
+  view_->SetTurnHighlight(ps[turn].position, true);
+  for (int i = 0; i < n; ++i) {
+    if (i != turn) view_->SetTurnHighlight(ps[i].position, false);
+  }
+  if (turn == ownSeat) {
+    view_->PlayCue(CueTurn);
+    if (ps[turn].passes != 0 && tokensStale) {
+      view_->DrawPassTokens(0, 3 - ps[turn].passes);
+      tokensStale = 0;
+    }
+  } else {
+    tokensStale = 1;
+  }
+}
+
+void GameState::AwardTopRank(int seat) {
+  type_player& p = (*players)[seat];
+  const int r = nextTopRank;
+  if (r == 1) view_->PlayCue(CueWinner);
+  view_->ShowRank(p.position, RankText(r));
+  p.active = 0;
+  p.score += RankPoints(players->count, r);
+  if (seat == ownSeat) isPlayer = 0;
+  nextTopRank = r + 1;
+}
+
+void GameState::AwardLastRank() {
+  CardPlayer& ps = *players;
+  const int r = nextTopRank;
+  int seat = -1;
+  for (int i = 0; i < ps.count; ++i) {
+    if (ps[i].active) {
+      seat = i;
+      break;
+    }
+  }
+  if (seat >= 0) {
+    if (r == 1) view_->PlayCue(CueWinner);
+    view_->ShowRank(ps[seat].position, RankText(r));
+    ps[seat].active = 0;
+    ps[seat].score += RankPoints(ps.count, r);
+  }
+  EndGame();
+}
+
+void GameState::EliminateSeat(int seat) {
+  CardPlayer& ps = *players;
+  type_player& p = ps[seat];
+  const int r = nextBottomRank;
+  view_->PlayCue(CueDefeat);
+  view_->ShowRank(p.position, RankText(r));
+  // The hand goes onto the table card by card; the joker stays, raised.
+  int e = 0;
+  while (e < p.hand.count) {
+    p.hand[e].selected = 1;
+    const int code = p.hand[e].card;
+    if (IsJoker(code)) {
+      ++e;
+      continue;
+    }
+    view_->DrawSeatHand(seat);
+    view_->Pause(500);
+    OnTable[static_cast<std::size_t>(code)] = 1;
+    view_->DrawTableCell(code, code);
+    p.hand.RemoveAt(e);
+    view_->DrawSeatHand(seat);
+  }
+  p.active = 0;
+  if (seat == ownSeat) {
+    isPlayer = 0;
+    // From now on this copy watches: every hand still in play is shown face up.
+    for (int i = 0; i < ps.count; ++i) {
+      if (!ps[i].active) continue;
+      SortHand(i);
+      view_->DrawSeatHand(i);
+    }
+  }
+  p.score += RankPoints(ps.count, r);
+  nextBottomRank = r - 1;
+}
+
+int GameState::HolderOf(int card, int except) const {
+  for (int i = 0; i < players->count; ++i) {
+    if (i != except && (*players)[i].hand.Holds(card)) return i;
+  }
+  return -1;
+}
+
+void GameState::OnPlayLine(int card) {
+  HandlerScope scope(*this);
+  if (!Running() || !IsCard(card)) return;
+  CardPlayer& ps = *players;
+  CardStack& hand = ps[turn].hand;
+  const int e = hand.Find(card);
+  if (e < 0) return;
+
+  moveSent = 0;
+  OnTable[static_cast<std::size_t>(card)] = 1;
+  hand[e].selected = 1;
+  if (!MoveIsOwn()) {
+    view_->DrawSeatHand(turn);
+    view_->Pause(500);
+  }
+  view_->DrawTableCell(card, card);
+  hand.RemoveAt(e);
+  view_->DrawSeatHand(turn);
+  if (hand.count == 0) AwardTopRank(turn);
+  if (nextTopRank == nextBottomRank) {
+    AwardLastRank();
+  } else {
+    AdvanceTurn();
+  }
+}
+
+void GameState::OnJokerLine(int forced, int own) {
+  HandlerScope scope(*this);
+  if (!Running() || !IsCard(forced) || !IsCard(own)) return;
+  CardPlayer& ps = *players;
+  CardStack& hand = ps[turn].hand;
+  const int j = hand.FindJoker();
+  const int a = hand.Find(own);
+  const int holder = HolderOf(forced, turn);
+  if (j < 0 || a < 0 || holder < 0) return;
+
+  moveSent = 0;
+  hand[j].selected = 1;
+  hand[a].selected = 1;
+  if (!MoveIsOwn()) {
+    view_->DrawSeatHand(turn);
+    view_->Pause(500);
+  }
+  hand.RemoveAt(hand.FindJoker());
+  hand.RemoveAt(hand.Find(own));
+  view_->DrawSeatHand(turn);
+  view_->DrawTableCell(forced, JokerCode);
+  view_->DrawTableCell(own, own);
+  OnTable[static_cast<std::size_t>(own)] = 1;
+
+  CardStack& held = ps[holder].hand;
+  const int b = held.Find(forced);
+  held[b].selected = 1;
+  view_->DrawSeatHand(holder);
+  view_->Pause(500);
+  held.RemoveAt(b);
+  view_->DrawSeatHand(holder);
+  view_->DrawTableCell(forced, forced);
+  OnTable[static_cast<std::size_t>(forced)] = 1;
+
+  if (held.count == 0) AwardTopRank(holder);
+  if (nextTopRank == nextBottomRank) {
+    AwardLastRank();
+    return;
+  }
+  if (hand.count == 0) AwardTopRank(turn);
+  if (nextTopRank == nextBottomRank) {
+    AwardLastRank();
+  } else {
+    AdvanceTurn();
+  }
+}
+
+void GameState::OnPassLine() {
+  HandlerScope scope(*this);
+  if (!Running()) return;
+  type_player& p = (*players)[turn];
+  const int passes = p.passes;
+  moveSent = 0;
+  view_->PlayCue(CuePass);
+  if (passes < 3) {
+    if (p.position == 0) {
+      view_->BurnPassToken(2 - passes);
+    } else {
+      view_->DrawPassTokens(p.position, 2 - passes);
+    }
+    p.passes = passes + 1;
+  } else {
+    EliminateSeat(turn);
+  }
+  if (nextTopRank == nextBottomRank) {
+    AwardLastRank();
+  } else {
+    AdvanceTurn();
+  }
+}
+
+void GameState::EndGame() {
+  HandlerScope scope(*this);
+  if (!Running()) return;
+  CardPlayer& ps = *players;
+  for (int i = 0; i < ps.count; ++i) view_->SetSeatScore(ps[i].position, ScoreText(ps[i].score));
+  if (hostHooks) hostHooks->StoreGameScores(ps);
+  if (onGameEnd) onGameEnd(*this);
+  gameRunning.store(0);
+  players.reset();
+  if (hostHooks) hostHooks->ReleaseGameOnHost();
+}
+
+bool GameState::MoveFits(const Move& move) const {
+  if (!Running() || turn < 0 || turn >= players->count) return false;
+  const CardStack& hand = (*players)[turn].hand;
+  switch (move.kind) {
+    case Move::Pass:
+      return true;
+    case Move::Play:
+      return IsCard(move.card) && hand.Holds(move.card) && TestPlay(OnTable, move.card, move.card) == 0;
+    case Move::Joker:
+      return IsCard(move.card) && IsCard(move.forced) && hand.FindJoker() >= 0 &&
+             hand.Holds(move.card) && TestPlay(OnTable, move.card, JokerCode) == move.forced &&
+             HolderOf(move.forced, turn) >= 0;
+  }
+  return false;
+}
+
+std::vector<Move> GameState::LegalMoves() const {
+  std::vector<Move> moves;
+  if (!Running() || turn < 0 || turn >= players->count) return moves;
+  const CardStack& hand = (*players)[turn].hand;
+  for (int i = 0; i < hand.count; ++i) {
+    const int c = hand[i].card;
+    if (IsCard(c) && TestPlay(OnTable, c, c) == 0) moves.push_back({Move::Play, c, 0});
+  }
+  if (hand.FindJoker() >= 0) {
+    for (int i = 0; i < hand.count; ++i) {
+      const int c = hand[i].card;
+      if (!IsCard(c)) continue;
+      const int b = TestPlay(OnTable, c, JokerCode);
+      if (b >= 0 && HolderOf(b, turn) >= 0) moves.push_back({Move::Joker, c, b});
+    }
+  }
+  moves.push_back({Move::Pass, 0, 0});
+  return moves;
+}
+
+namespace {
+// FNV-1a, 64 bits: stable across runs and builds.
+class Fnv {
+ public:
+  void Byte(uint8_t b) {
+    h_ ^= b;
+    h_ *= 0x100000001b3ull;
+  }
+  void Int(int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int s = 0; s < 32; s += 8) Byte(static_cast<uint8_t>(u >> s));
+  }
+  void Text(std::string_view t) {
+    Int(static_cast<int32_t>(t.size()));
+    for (char c : t) Byte(static_cast<uint8_t>(c));
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = 0xcbf29ce484222325ull;
+};
+}  // namespace
+
+uint64_t GameState::Digest() const {
+  Fnv f;
+  for (int32_t v : OnTable) f.Byte(static_cast<uint8_t>(v != 0));
+  const int n = players ? players->count : -1;
+  f.Int(n);
+  for (int i = 0; i < n; ++i) {
+    const type_player& p = (*players)[i];
+    f.Text(p.name);
+    f.Int(p.score);
+    f.Int(p.passes);
+    f.Byte(p.active);
+    // Copies sort hands differently (each player sorts only its own), so the
+    // hand counts as the set of its cards.
+    std::array<uint8_t, JokerCode + 1> has{};
+    for (int e = 0; e < p.hand.count; ++e) {
+      const int c = p.hand[e].card;
+      if (c >= 0 && c <= JokerCode) has[static_cast<std::size_t>(c)] = 1;
+    }
+    f.Int(p.hand.count);
+    for (int c = 0; c <= JokerCode; ++c) {
+      if (has[static_cast<std::size_t>(c)]) f.Byte(static_cast<uint8_t>(c));
+    }
+  }
+  f.Int(turn);
+  f.Int(nextTopRank);
+  f.Int(nextBottomRank);
+  f.Byte(gameRunning.load());
+  return f.value();
+}
+
+}  // namespace karune

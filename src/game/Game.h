@@ -1,0 +1,118 @@
+// The game every copy runs on the lines the host relays (lockstep): seating,
+// deal, moves, ranks, scores and the game end.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Cards.h"
+#include "Players.h"
+#include "Presentation.h"
+#include "Table.h"
+
+namespace karune {
+
+// Points for rank 1..n, by the number of seats n (3..6).
+extern const int32_t ScoreTable[4][6];
+int32_t RankPoints(int seats, int rank);
+
+// Texts the game shows, as Shift-JIS bytes.
+inline constexpr std::string_view kWinnerText = "\x97\x44\x8f\x9f";  // 優勝
+std::string RankText(int rank);                                       // "優勝" or "%d位"
+
+// The two steps of a game end that only the host's own copy takes.
+class HostGameHooks {
+ public:
+  virtual ~HostGameHooks() = default;
+  virtual void StoreGameScores(const CardPlayer& seats) = 0;
+  virtual void ReleaseGameOnHost() = 0;
+};
+
+struct Move {
+  enum Kind : uint8_t { Play, Joker, Pass };
+  Kind kind = Pass;
+  int card = 0;    // Play: the card; Joker: the player's own card
+  int forced = 0;  // Joker: the card the joker stands for
+  bool operator==(const Move&) const = default;
+};
+
+class GameState {
+ public:
+  explicit GameState(Presentation& view) : view_(&view) {}
+  GameState(const GameState&) = delete;
+  GameState& operator=(const GameState&) = delete;
+
+  TableFlags OnTable = FreshTable();
+  std::unique_ptr<CardPlayer> players;  // none between games
+  uint8_t isPlayer = 0;
+  int32_t ownSeat = 0;  // the local seat, or the viewed seat of a spectator
+  int32_t turn = 0;
+  int32_t sortMode = 0;  // 0 by code, 1 by rank
+  uint8_t tokensStale = 0;
+  uint8_t moveSent = 0;
+  // Written on the main thread, read by the host's connection threads.
+  std::atomic<uint8_t> gameRunning{0};
+  int32_t nextTopRank = 1;
+  int32_t nextBottomRank = 0;
+
+  std::string ownHandle;                 // the handle this copy logged in with
+  HostGameHooks* hostHooks = nullptr;    // set on the host's own copy only
+  // Called at every game end with the final state, before the seats are released.
+  std::function<void(const GameState&)> onGameEnd;
+
+  // Line handlers. Lines that do not fit the state are ignored.
+  void OnSeatLine(int seat, int score, std::string_view handle);
+  void OnDealLine(const std::array<int, DeckSize>& codes);
+  void OnPlayLine(int card);
+  void OnJokerLine(int forced, int own);
+  void OnPassLine();
+  // The E line, and the end after the last rank; ignored while no game runs.
+  void EndGame();
+
+  // False while any line handler runs, pauses included, so that nothing can be
+  // sent during an animation.
+  bool IsMyMove() const;
+  bool HandlerRunning() const { return handlerDepth_ > 0; }
+
+  void AdvanceTurn();
+  void AwardTopRank(int seat);
+  void AwardLastRank();
+  void EliminateSeat(int seat);
+
+  // Sorts a hand by the current sortMode.
+  void SortHand(int seat);
+  bool MoveIsOwn() const { return turn == ownSeat && isPlayer; }
+  int SeatCount() const { return players ? players->count : 0; }
+
+  // Whether the seat to move may make this move now: the card is held and
+  // playable; for a joker play the joker is held and the forced card is held
+  // by another seat. Passing always fits a running game.
+  bool MoveFits(const Move& move) const;
+  // Every move that fits for the seat to move, in a fixed order: plays by
+  // hand order, joker plays by hand order, then the pass.
+  std::vector<Move> LegalMoves() const;
+
+  // Stable digest of everything all copies share: table flags, seats (handle,
+  // score, passes, active, the set of cards in the hand), turn, rank counters
+  // and gameRunning. Display order and per-copy view fields are left out.
+  uint64_t Digest() const;
+
+  Presentation& view() { return *view_; }
+  void SetView(Presentation& view) { view_ = &view; }
+
+ private:
+  struct HandlerScope;
+  bool Running() const { return gameRunning.load(std::memory_order_relaxed) != 0 && players; }
+  int HolderOf(int card, int except) const;
+
+  Presentation* view_;
+  int handlerDepth_ = 0;
+};
+
+}  // namespace karune
