@@ -74,4 +74,12 @@ class CardStack {
 // The deck of 53 codes as built before its first shuffle: 0..51, then the joker.
 CardStack NewDeck();
 
+// The deck and the generator that shuffles it and the seats. Built and
+// shuffled once at start-up; each game's shuffle starts from the last order.
+struct DeckSource {
+  explicit DeckSource(uint32_t seed) : random(seed), deck(NewDeck()) { deck.Shuffle(random); }
+  RandomSource random;
+  CardStack deck;
+};
+
 }  // namespace karune

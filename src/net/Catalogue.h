@@ -69,6 +69,10 @@ inline bool IsGameLine(char kind) {
 }
 inline bool IsMoveLine(char kind) { return kind == 'T' || kind == 'J' || kind == 'P'; }
 
+// prefix + the longest start of text, cut between characters (never inside a
+// double-byte Shift-JIS character), whose wire form fits one line.
+std::string FitLine(std::string_view prefix, std::string_view text);
+
 // Applies an S, D, T, J, P or E line to the game. Returns false for any other
 // letter and for a line too short for its fields, which change nothing.
 bool ApplyGameLine(GameState& game, std::string_view line);

@@ -1,0 +1,56 @@
+// The hand-over from connection threads to the one thread that owns the game
+// state and the window. The window supplies a Qt form; the headless program
+// and the tests use QueueMainThread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace karune {
+
+class MainThread {
+ public:
+  virtual ~MainThread() = default;
+  // Runs the work on the main thread and returns once it has run. Called on
+  // the main thread itself, it runs the work at once.
+  virtual void RunAndWait(std::function<void()> work) = 0;
+  // Queues the work for the main thread and returns at once.
+  virtual void Post(std::function<void()> work) = 0;
+  // On the main thread: runs whatever is pending, waiting at most `wait` for
+  // something to arrive. Used by pauses and by the end-of-connection wait, so
+  // that the other threads' work goes on meanwhile.
+  virtual void ProcessPending(std::chrono::milliseconds wait) = 0;
+  virtual bool IsMainThread() const = 0;
+};
+
+// A plain queue that the main thread drains.
+class QueueMainThread : public MainThread {
+ public:
+  // The constructing thread is the main thread until Bind is called.
+  QueueMainThread() : owner_(std::this_thread::get_id()) {}
+  void Bind() { owner_ = std::this_thread::get_id(); }
+
+  void RunAndWait(std::function<void()> work) override;
+  void Post(std::function<void()> work) override;
+  void ProcessPending(std::chrono::milliseconds wait) override;
+  bool IsMainThread() const override { return std::this_thread::get_id() == owner_; }
+
+  // Drains the queue until pred() holds or the deadline passes; true if it held.
+  bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
+  // Drains the queue until Quit is called (from any thread, or by a task).
+  void Run();
+  void Quit();
+
+ private:
+  std::thread::id owner_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  bool quit_ = false;
+};
+
+}  // namespace karune

@@ -1,0 +1,244 @@
+#include "host/Hostunit.h"
+
+#include <cstring>
+
+#include "net/Catalogue.h"
+
+namespace karune {
+
+HostProc::HostProc(HostServer& server) : server_(server) {
+  line[0] = '\0';
+  server_.sock_.ThreadStarted();
+}
+
+void HostProc::Start() {
+  std::lock_guard<std::mutex> lock(startMutex_);
+  thread_ = std::thread([this] { Run(); });
+}
+
+void HostProc::Run() {
+  // The end handling joins thread_, so it must be assigned before this run can end.
+  { std::lock_guard<std::mutex> lock(startMutex_); }
+  for (;;) {
+    std::unique_ptr<SockDesc> accepted = server_.sock_.Accept();
+    if (!accepted) break;
+    // The registry is full: this connection is closed at once and the thread
+    // goes on waiting, so the users already on keep their seats.
+    conn = std::shared_ptr<SockDesc>(std::move(accepted));
+    if (!server_.registry_.Add(this)) {
+      conn.reset();
+      continue;
+    }
+    registered_ = true;
+    conn->recvConvert = JisToSjis;
+    conn->sendConvert = SjisToJis;
+    conn->SetSendTimeout(HostServer::SendTimeout);
+    (new HostProc(server_))->Start();
+
+    while (conn->ReceiveLine(line, LineBufferSize) >= 0) {
+      const char kind = line[0];
+      if (!loggedIn) {
+        if (kind == 'L' && !OnLogin()) break;
+        continue;
+      }
+      switch (kind) {
+        case 'C':
+          OnChat();
+          break;
+        case '?':
+          OnScoreQuery();
+          break;
+        case 'E':
+        case 'J':
+        case 'P':
+        case 'T':
+          OnGameLine();
+          break;
+        default:  // a second L among them: the registered handle never changes
+          break;
+      }
+    }
+    break;
+  }
+  server_.main_.Post([this] { OnLeave(); });
+}
+
+bool HostProc::OnLogin() {
+  const std::string_view received(line);
+  const std::string_view h = line::TextField(received);
+  std::lock_guard<std::mutex> logLock(server_.log_.mutex);
+  if (!server_.registry_.LogIn(this, h)) {
+    conn->SendLine(line::Refused());
+    return false;
+  }
+  type_ulist users;
+  server_.registry_.Snapshot(users);
+  for (int i = 0; i < users.count; ++i) {
+    if (users.conn[static_cast<size_t>(i)] != conn) users.conn[static_cast<size_t>(i)]->SendLine(received);
+  }
+  for (int i = 0; i < users.count; ++i) conn->SendLine(line::Login(users.handle[static_cast<size_t>(i)]));
+  if (server_.gameRunning_.load()) ReplayGameLog();
+  return true;
+}
+
+void HostProc::ReplayGameLog() {
+  const GameLog& log = server_.log_;
+  if (!log.exists) return;
+  const size_t n = std::min<size_t>(log.bytes.size(), LineBufferSize);
+  if (n < 2) return;
+  conn->SendLine(std::string_view(log.bytes).substr(0, n - 2));
+}
+
+void HostProc::OnChat() {
+  const std::string relayed = line::FitLine(line::RelayedChat(handle, ""), line::TextField(line));
+  type_ulist users;
+  server_.registry_.Snapshot(users);
+  for (int i = 0; i < users.count; ++i) {
+    if (users.handle[static_cast<size_t>(i)] != handle) {
+      users.conn[static_cast<size_t>(i)]->SendLine(relayed);
+    }
+  }
+}
+
+void HostProc::OnGameLine() {
+  const std::string_view l(line);
+  GameLog& log = server_.log_;
+  std::lock_guard<std::mutex> logLock(log.mutex);
+  GameState& ref = log.referee;
+  const char kind = l[0];
+  if (kind == 'E') {
+    // Only the host's own user stops a game.
+    if (handle != server_.ownHandle_) return;
+  } else {
+    // A move only from the player to move, and only one that fits the game.
+    if (!ref.gameRunning.load() || !ref.players) return;
+    if ((*ref.players)[ref.turn].name != handle) return;
+    Move m;
+    if (kind == 'T') {
+      const auto card = line::ReadPlay(l);
+      if (!card) return;
+      m = {Move::Play, *card, 0};
+    } else if (kind == 'J') {
+      const auto f = line::ReadJoker(l);
+      if (!f) return;
+      m = {Move::Joker, f->own, f->forced};
+    }
+    if (!ref.MoveFits(m)) return;
+  }
+  type_ulist users;
+  server_.registry_.Snapshot(users);
+  server_.SendToAll(users, l);
+  if (log.exists) {
+    log.bytes += l;
+    log.bytes += "\r\n";
+  }
+  line::ApplyGameLine(ref, l);
+}
+
+void HostProc::OnScoreQuery() {
+  type_ulist users;
+  server_.registry_.Snapshot(users);
+  for (int i = 0; i < users.count; ++i) {
+    conn->SendLine(line::ScoreAnswer(i, users.score[static_cast<size_t>(i)],
+                                     users.handle[static_cast<size_t>(i)]));
+  }
+}
+
+void HostProc::OnLeave() {
+  if (loggedIn) {
+    type_ulist users;
+    server_.registry_.Snapshot(users);
+    const bool hostLeaving = handle == server_.ownHandle_;
+    const std::string left = line::Left(handle);
+    for (int i = 0; i < users.count; ++i) {
+      if (users.handle[static_cast<size_t>(i)] == handle) continue;
+      if (hostLeaving) {
+        users.conn[static_cast<size_t>(i)]->Shutdown();
+      } else {
+        users.conn[static_cast<size_t>(i)]->SendLine(left);
+      }
+    }
+  }
+  if (registered_) server_.registry_.Remove(this);
+  conn.reset();
+  if (thread_.joinable()) thread_.join();
+  SockTCP& sock = server_.sock_;
+  delete this;
+  sock.ThreadEnded();
+}
+
+HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle,
+                       const std::atomic<uint8_t>& gameRunning)
+    : sock_(sock),
+      registry_(registry),
+      main_(main),
+      ownHandle_(std::move(ownHandle)),
+      gameRunning_(gameRunning) {}
+
+HostServer::~HostServer() = default;
+
+void HostServer::StartAccepting() { (new HostProc(*this))->Start(); }
+
+void HostServer::SendToAll(const type_ulist& users, std::string_view text) {
+  for (int i = 0; i < users.count; ++i) users.conn[static_cast<size_t>(i)]->SendLine(text);
+}
+
+void HostServer::StartGame(const std::vector<std::string>& handles, DeckSource& source) {
+  std::lock_guard<std::mutex> logLock(log_.mutex);
+  log_.seats = std::make_unique<CardPlayer>();
+  CardPlayer& seats = *log_.seats;
+  for (const auto& h : handles) seats.AddPlayer(h);
+  seats.ShuffleSeats(source.random);
+  source.deck.Shuffle(source.random);
+  log_.exists = true;
+  log_.bytes.clear();
+
+  type_ulist users;
+  registry_.Snapshot(users);
+  std::vector<std::string> lines;
+  for (int i = 0; i < seats.count; ++i) {
+    int score = 0;
+    for (int u = 0; u < users.count; ++u) {
+      if (users.handle[static_cast<size_t>(u)] == seats[i].name) {
+        score = users.score[static_cast<size_t>(u)];
+        break;
+      }
+    }
+    lines.push_back(line::Seat(i, score, seats[i].name));
+  }
+  lines.push_back(line::Deal(source.deck));
+  for (const auto& l : lines) {
+    log_.bytes += l;
+    log_.bytes += "\r\n";
+    SendToAll(users, l);
+    line::ApplyGameLine(log_.referee, l);
+  }
+}
+
+void HostServer::StoreGameScores(const CardPlayer& seats) {
+  for (int i = 0; i < seats.count; ++i) registry_.SetScore(seats[i].name, seats[i].score);
+}
+
+void HostServer::ReleaseGameOnHost() {
+  {
+    std::lock_guard<std::mutex> logLock(log_.mutex);
+    log_.seats.reset();
+    log_.exists = false;
+    log_.bytes.clear();
+  }
+  if (onGameReleased) onGameReleased();
+}
+
+void HostServer::ShutdownAll() { registry_.ShutdownAll(); }
+
+bool HostServer::GameInProgress() {
+  std::lock_guard<std::mutex> logLock(log_.mutex);
+  return log_.exists;
+}
+
+std::string HostServer::GameLogBytes() {
+  std::lock_guard<std::mutex> logLock(log_.mutex);
+  return log_.bytes;
+}
+
+}  // namespace karune

@@ -1,0 +1,118 @@
+// The host: one thread per connection (an accept chain), the game log, and
+// the start and end of a game on the host.
+//
+// Ordering: every game line (the seat and deal lines of a game start, each
+// relayed move, a newcomer's replay) is sent while the game log's lock is
+// held, so every user sees one order of game lines, each line once. Under
+// that lock the registry's lock and a connection's send lock are taken in
+// turn; neither of those is ever held while the game log's lock is taken.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "client/MainThread.h"
+#include "game/Game.h"
+#include "host/Userctl.h"
+#include "net/Socktcp.h"
+
+namespace karune {
+
+class HostServer;
+
+// One connection thread. It releases itself after its end handling has run on
+// the main thread.
+class HostProc {
+ public:
+  explicit HostProc(HostServer& server);
+  HostProc(const HostProc&) = delete;
+  HostProc& operator=(const HostProc&) = delete;
+
+  // Fields the registry reads and writes under its lock.
+  bool loggedIn = false;
+  std::shared_ptr<SockDesc> conn;
+  std::string handle;
+  int32_t score = 0;
+
+  char line[LineBufferSize];
+
+ private:
+  friend class HostServer;
+  ~HostProc() = default;
+  void Start();
+  void Run();
+  bool OnLogin();
+  void OnChat();
+  void OnGameLine();
+  void OnScoreQuery();
+  void ReplayGameLog();  // game log lock held
+  void OnLeave();        // main thread
+
+  HostServer& server_;
+  std::mutex startMutex_;
+  std::thread thread_;
+  bool registered_ = false;
+};
+
+// The game log and the relay's own copy of the game, which decides whether
+// a move may be relayed. Guarded by its mutex.
+struct GameLog {
+  std::mutex mutex;
+  bool exists = false;
+  std::string bytes;  // each line followed by CR LF
+  NullPresentation quiet;
+  GameState referee{quiet};
+  std::unique_ptr<CardPlayer> seats;  // the host's seat list of the game
+};
+
+class HostServer : public HostGameHooks {
+ public:
+  // gameRunning is the host's own copy's flag.
+  HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle,
+             const std::atomic<uint8_t>& gameRunning);
+  ~HostServer() override;
+
+  // Creates the first connection thread; call once, after Listen succeeded.
+  void StartAccepting();
+
+  // Seats the players in a random order, shuffles the deck and sends the seat
+  // and deal lines to every user (main thread).
+  void StartGame(const std::vector<std::string>& handles, DeckSource& deck);
+  void StoreGameScores(const CardPlayer& seats) override;
+  void ReleaseGameOnHost() override;
+  // Called on the main thread once a game is released (the menus go idle).
+  std::function<void()> onGameReleased;
+
+  // Shuts every connection down, logged in or not, so that every thread ends.
+  void ShutdownAll();
+
+  bool GameInProgress();
+  std::string GameLogBytes();
+
+  // How long one send to a user may block before that user is dropped.
+  static constexpr std::chrono::milliseconds SendTimeout{2000};
+
+  const std::string& ownHandle() const { return ownHandle_; }
+  SockTCP& sock() { return sock_; }
+  UserCTL& registry() { return registry_; }
+
+ private:
+  friend class HostProc;
+  void SendToAll(const type_ulist& users, std::string_view text);
+
+  SockTCP& sock_;
+  UserCTL& registry_;
+  MainThread& main_;
+  const std::string ownHandle_;
+  const std::atomic<uint8_t>& gameRunning_;
+  GameLog log_;
+};
+
+}  // namespace karune

@@ -1,0 +1,85 @@
+#include "host/Userctl.h"
+
+#include <algorithm>
+
+#include "host/Hostunit.h"
+
+namespace karune {
+
+bool UserCTL::Add(HostProc* proc) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count_ >= MaxUsers) return false;
+  entries_[static_cast<size_t>(count_++)] = proc;
+  return true;
+}
+
+void UserCTL::Remove(HostProc* proc) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto end = entries_.begin() + count_;
+  auto it = std::find(entries_.begin(), end, proc);
+  if (it == end) return;
+  std::move(it + 1, end, it);
+  entries_[static_cast<size_t>(--count_)] = nullptr;
+}
+
+int UserCTL::Count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return count_;
+}
+
+int UserCTL::Snapshot(type_ulist& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int n = 0;
+  for (int i = 0; i < count_; ++i) {
+    const HostProc* p = entries_[static_cast<size_t>(i)];
+    if (!p->loggedIn) continue;
+    out.conn[static_cast<size_t>(n)] = p->conn;
+    out.handle[static_cast<size_t>(n)] = p->handle;
+    out.score[static_cast<size_t>(n)] = p->score;
+    ++n;
+  }
+  // Drop references a reused snapshot still held past its new end.
+  for (int i = n; i < out.count; ++i) out.conn[static_cast<size_t>(i)].reset();
+  out.count = n;
+  return n;
+}
+
+void UserCTL::SetScore(std::string_view handle, int32_t score) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < count_; ++i) {
+    HostProc* p = entries_[static_cast<size_t>(i)];
+    if (p->loggedIn && p->handle == handle) {
+      p->score = score;
+      return;
+    }
+  }
+}
+
+void UserCTL::ClearScores() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < count_; ++i) {
+    HostProc* p = entries_[static_cast<size_t>(i)];
+    if (p->loggedIn) p->score = 0;
+  }
+}
+
+void UserCTL::ShutdownAll() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < count_; ++i) {
+    HostProc* p = entries_[static_cast<size_t>(i)];
+    if (p->conn) p->conn->Shutdown();
+  }
+}
+
+bool UserCTL::LogIn(HostProc* proc, std::string_view handle) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < count_; ++i) {
+    const HostProc* p = entries_[static_cast<size_t>(i)];
+    if (p->loggedIn && p->handle == handle) return false;
+  }
+  proc->handle.assign(handle);
+  proc->loggedIn = true;
+  return true;
+}
+
+}  // namespace karune

@@ -1,0 +1,360 @@
+#include "net/Socktcp.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace karune {
+
+namespace {
+
+// Where the platform has no MSG_NOSIGNAL, SO_NOSIGPIPE on the socket does
+// the same job.
+#ifdef MSG_NOSIGNAL
+constexpr int SendFlags = MSG_NOSIGNAL;
+#else
+constexpr int SendFlags = 0;
+#endif
+
+std::atomic<bool> simulateStartFailure{false};
+
+void SetCloseOnExec(int fd) {
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+void SetBlocking(int fd, bool blocking) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
+}
+
+void SetNoDelay(int fd) {
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// The last IPv4 address of the name's address list (not the first: that is
+// the choice both the status bar and Connect rely on).
+bool LastAddressOf(const char* name, in_addr& address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &list) != 0 || list == nullptr) return false;
+  bool found = false;
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
+      address = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+      found = true;
+    }
+  }
+  freeaddrinfo(list);
+  return found;
+}
+
+std::string_view UpToNul(std::string_view text) {
+  const size_t end = text.find('\0');
+  return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+// Whether the receiver can take every line of the wire bytes (which end in
+// CR LF) without giving up on the connection.
+bool EveryLineFits(std::string_view wire) {
+  size_t start = 0;
+  while (start < wire.size()) {
+    const size_t end = wire.find("\r\n", start);
+    if (end == std::string_view::npos || end - start > static_cast<size_t>(MaxWireLine))
+      return false;
+    start = end + 2;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SockDesc
+
+SockDesc::SockDesc(int fd) : fd_(fd) {
+  line_.reserve(LineBufferSize);
+#ifdef SO_NOSIGPIPE
+  const int on = 1;
+  setsockopt(fd_, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+  SetSendTimeout(DefaultSendTimeout);
+}
+
+SockDesc::~SockDesc() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool SockDesc::SetSendTimeout(std::chrono::milliseconds timeout) {
+  const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
+  timeval tv{};
+  tv.tv_sec = static_cast<decltype(tv.tv_sec)>(ms / 1000);
+  tv.tv_usec = static_cast<decltype(tv.tv_usec)>((ms % 1000) * 1000);
+  return setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
+void SockDesc::Shutdown() {
+  // The flag first: a reader that wakes from the shutdown must see it even
+  // if it still holds complete lines in its buffer.
+  if (!shutDown_.exchange(true)) shutdown(fd_, SHUT_RDWR);
+}
+
+int SockDesc::ReceiveText(std::string& text, int maximum) {
+  text.clear();
+  if (readFailed_ || shutDown_.load()) {
+    readFailed_ = true;
+    return -1;
+  }
+  // The byte-wise framing below is what defines a line; the buffer only saves
+  // system calls. A line is complete as soon as its last two bytes are CR LF,
+  // and too long as soon as it fills maximum bytes without being complete.
+  for (;;) {
+    while (pendingStart_ < pendingEnd_) {
+      text.push_back(pending_[pendingStart_++]);
+      const size_t n = text.size();
+      if (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n') {
+        text.resize(n - 2);
+        return static_cast<int>(text.size());
+      }
+      if (n >= static_cast<size_t>(maximum)) {
+        readFailed_ = true;
+        return -1;
+      }
+    }
+    pendingStart_ = pendingEnd_ = 0;
+    ssize_t got;
+    do {
+      got = recv(fd_, pending_, sizeof pending_, 0);
+    } while (got < 0 && errno == EINTR && !shutDown_.load());
+    if (got <= 0 || shutDown_.load()) {
+      readFailed_ = true;
+      return -1;
+    }
+    pendingEnd_ = static_cast<int>(got);
+  }
+}
+
+int SockDesc::ReceiveLine(char* destination, int maximum) {
+  if (destination == nullptr || maximum < 1) return -1;
+  maximum = std::min(maximum, LineBufferSize);
+  if (ReceiveText(line_, maximum) < 0) {
+    destination[0] = '\0';
+    return -1;
+  }
+  const std::string_view text = UpToNul(line_);
+  std::string converted;
+  std::string_view result = text;
+  if (recvConvert != nullptr) {
+    converted = recvConvert(text);
+    result = UpToNul(converted);
+  }
+  // A conversion that grows the text must still not overrun the caller.
+  const size_t length = std::min(result.size(), static_cast<size_t>(maximum - 1));
+  std::memcpy(destination, result.data(), length);
+  destination[length] = '\0';
+  return static_cast<int>(length);
+}
+
+int SockDesc::ReceiveLine(std::string& line) {
+  char buffer[LineBufferSize];
+  const int length = ReceiveLine(buffer, LineBufferSize);
+  line.assign(buffer, length < 0 ? 0 : static_cast<size_t>(length));
+  return length;
+}
+
+bool SockDesc::SendAll(const char* bytes, size_t length) {
+  // The send timeout bounds each call, so a peer that stops reading makes one
+  // fail. What is left then is a half-sent line that no retry could repair,
+  // so the connection is given up and its reader ends.
+  while (length > 0) {
+    const ssize_t sent = send(fd_, bytes, length, SendFlags);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) {
+      Shutdown();
+      return false;
+    }
+    bytes += sent;
+    length -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+bool SockDesc::SendLine(std::string_view text) {
+  text = UpToNul(text);
+  std::string wire = sendConvert != nullptr ? sendConvert(text) : std::string(text);
+  wire += "\r\n";
+  if (!EveryLineFits(wire)) return false;
+  // Text and CR LF in one write under the lock: no other thread's bytes can
+  // land inside the line, and Nagle never holds back a separate CR LF.
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  if (shutDown_.load()) return false;
+  return SendAll(wire.data(), wire.size());
+}
+
+void SockDesc::SendRaw(const char* bytes, int length) {
+  if (bytes == nullptr || length < 0) return;
+  const size_t n = length == 0 ? std::strlen(bytes) : static_cast<size_t>(length);
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  if (shutDown_.load()) return;
+  SendAll(bytes, n);
+}
+
+// ----------------------------------------------------------------- SockTCP
+
+void SockTCP::SimulateStartFailure(bool fail) {
+  simulateStartFailure.store(fail);
+}
+
+SockTCP::SockTCP() {
+  if (simulateStartFailure.load()) throw std::runtime_error("Winsock 1.1 err");
+  started = true;
+
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) == 0) {
+    name[sizeof name - 1] = '\0';
+    hostName = name;
+    in_addr address{};
+    char dotted[INET_ADDRSTRLEN] = {};
+    if (LastAddressOf(name, address) && inet_ntop(AF_INET, &address, dotted, sizeof dotted)) {
+      localAddress = dotted;
+    }
+  }
+}
+
+SockTCP::~SockTCP() {
+  CloseListener();
+  if (listenFd_ >= 0) close(listenFd_);
+  if (wakeRead_ >= 0) close(wakeRead_);
+  if (wakeWrite_ >= 0) close(wakeWrite_);
+  started = false;
+}
+
+int SockTCP::Listen(int port) {
+  if (listenFd_ >= 0 || port < 0 || port > 65535) return -1;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  SetCloseOnExec(fd);
+  const int on = 1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  int pipeFds[2] = {-1, -1};
+  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 4) != 0 || pipe(pipeFds) != 0) {
+    close(fd);
+    return -1;
+  }
+  // Accept polls, so a connection that vanishes between poll and accept must
+  // not leave it blocked: the listener is non-blocking, accepted sockets are not.
+  SetBlocking(fd, false);
+  for (const int p : pipeFds) {
+    SetCloseOnExec(p);
+    SetBlocking(p, false);
+  }
+  listenFd_ = fd;
+  wakeRead_ = pipeFds[0];
+  wakeWrite_ = pipeFds[1];
+  listenerClosed_.store(false);
+  return 0;
+}
+
+int SockTCP::ListenPort() const {
+  if (listenFd_ < 0) return -1;
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return -1;
+  return ntohs(address.sin_port);
+}
+
+std::unique_ptr<SockDesc> SockTCP::Accept() {
+  if (listenFd_ < 0) return nullptr;
+  for (;;) {
+    if (listenerClosed_.load()) return nullptr;
+    pollfd waits[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    const int ready = poll(waits, 2, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return nullptr;
+    }
+    if (listenerClosed_.load() || waits[1].revents != 0) return nullptr;
+    if ((waits[0].revents & (POLLERR | POLLNVAL)) != 0) return nullptr;
+    if ((waits[0].revents & POLLIN) == 0) continue;
+    const int fd = accept(listenFd_, nullptr, nullptr);
+    if (fd < 0) {
+      // The pending connection went away before we took it; wait again.
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ||
+          errno == EPROTO) {
+        continue;
+      }
+      return nullptr;
+    }
+    SetCloseOnExec(fd);
+    SetBlocking(fd, true);
+    SetNoDelay(fd);
+    return std::make_unique<SockDesc>(fd);
+  }
+}
+
+std::unique_ptr<SockDesc> SockTCP::Connect(const std::string& address, int port) {
+  if (port < 0 || port > 65535) return nullptr;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(static_cast<uint16_t>(port));
+  if (!LastAddressOf(address.c_str(), target.sin_addr) &&
+      inet_pton(AF_INET, address.c_str(), &target.sin_addr) != 1) {
+    return nullptr;
+  }
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return nullptr;
+  SetCloseOnExec(fd);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  SetNoDelay(fd);
+  return std::make_unique<SockDesc>(fd);
+}
+
+void SockTCP::ReleaseConnection(std::unique_ptr<SockDesc> connection) {
+  connection.reset();
+}
+
+void SockTCP::CloseListener() {
+  if (listenFd_ < 0 || listenerClosed_.exchange(true)) return;
+  // The byte stays in the pipe, so every waiter, present or later, wakes.
+  const char wake = 1;
+  [[maybe_unused]] const ssize_t written = write(wakeWrite_, &wake, 1);
+  // Refuse further connections now instead of queueing them until release.
+  shutdown(listenFd_, SHUT_RDWR);
+}
+
+void SockTCP::ThreadStarted() {
+  std::lock_guard<std::mutex> lock(threadMutex_);
+  ++threadCount_;
+}
+
+void SockTCP::ThreadEnded() {
+  std::lock_guard<std::mutex> lock(threadMutex_);
+  --threadCount_;
+}
+
+int SockTCP::ThreadCount() {
+  std::lock_guard<std::mutex> lock(threadMutex_);
+  return threadCount_;
+}
+
+}  // namespace karune

@@ -1,0 +1,140 @@
+// TCP line transport: the socket layer of one copy (SockTCP) and one
+// connection (SockDesc). Lines end in CR LF on the wire and are at most
+// MaxWireLine bytes before it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "net/Wire.h"
+
+namespace karune {
+
+// One connection. ReceiveLine belongs to the one thread that serves the
+// connection; SendLine and SendRaw may be called from any number of threads;
+// Shutdown from any thread, also while ReceiveLine waits. Destroying the
+// object closes the socket, so nobody else may still be using it then.
+class SockDesc {
+ public:
+  static constexpr std::chrono::milliseconds DefaultSendTimeout{5000};
+
+  // Takes ownership of a connected stream socket.
+  explicit SockDesc(int fd);
+  ~SockDesc();
+  SockDesc(const SockDesc&) = delete;
+  SockDesc& operator=(const SockDesc&) = delete;
+
+  // Set by the serving thread before the first line; none passes text as is.
+  Conversion recvConvert = nullptr;
+  Conversion sendConvert = nullptr;
+
+  // One line without its CR LF, converted, NUL-terminated into destination
+  // (at most maximum - 1 bytes of text; maximum above LineBufferSize counts as
+  // LineBufferSize). The text ends at its first NUL byte. Returns its length,
+  // or -1 when the peer closed, the socket failed or was shut down, or the
+  // line ran past maximum - 2 bytes; after -1 every later call gives -1.
+  // A maximum below 1 gives -1 and reads nothing.
+  int ReceiveLine(char* destination, int maximum);
+  // The same with a maximum of LineBufferSize.
+  int ReceiveLine(std::string& line);
+
+  // Converts the text (up to its first NUL) and sends it with CR LF as one
+  // write, so concurrent lines never mix. Refused (false, nothing sent) when
+  // any CR LF-separated line of the converted text is longer than
+  // MaxWireLine. A send that cannot complete within the send timeout, or
+  // fails at all, shuts the connection down and gives false.
+  bool SendLine(std::string_view text);
+
+  // Sends the bytes unconverted; length 0 means up to the first NUL. A failed
+  // send shuts the connection down like SendLine does.
+  void SendRaw(const char* bytes, int length);
+
+  // Ends both directions now; the reader gets -1, the peer sees the end.
+  // The descriptor stays open until the object is destroyed. Idempotent.
+  void Shutdown();
+
+  // How long one send may block before the connection is given up; 0 waits
+  // for ever. False if the socket refused the setting.
+  bool SetSendTimeout(std::chrono::milliseconds timeout);
+
+  int fd() const { return fd_; }
+  bool IsShutDown() const { return shutDown_.load(); }
+
+ private:
+  int ReceiveText(std::string& text, int maximum);
+  bool SendAll(const char* bytes, size_t length);
+
+  const int fd_;
+  std::mutex sendMutex_;
+  std::atomic<bool> shutDown_{false};
+
+  // Reader-side state: bytes received past the last line's LF wait here for
+  // the next call. Touched by the reading thread only.
+  bool readFailed_ = false;
+  char pending_[LineBufferSize];
+  int pendingStart_ = 0;
+  int pendingEnd_ = 0;
+  std::string line_;
+};
+
+// The socket layer of one connected copy: the local name and address, the
+// host's listening socket, and the count of the host's connection threads.
+class SockTCP {
+ public:
+  // Throws std::runtime_error("Winsock 1.1 err") when the socket library
+  // cannot be started; on POSIX there is none, so only the test hook fails it.
+  SockTCP();
+  ~SockTCP();
+  SockTCP(const SockTCP&) = delete;
+  SockTCP& operator=(const SockTCP&) = delete;
+
+  // For tests: makes every later construction fail as if the library could
+  // not be started.
+  static void SimulateStartFailure(bool fail);
+
+  bool started = false;
+  std::string localAddress;  // dotted form, empty if the host name does not resolve
+  std::string hostName;
+
+  // Listens on every local address; 0 asks the system for a free port.
+  // 0 on success, -1 on failure; a layer listens at most once. Call it before
+  // any thread waits in Accept.
+  int Listen(int port);
+  // The port actually bound, or -1 without a listener.
+  int ListenPort() const;
+
+  // Waits for the next connection; nullptr when the wait fails, at once when
+  // CloseListener is called meanwhile or was called before.
+  std::unique_ptr<SockDesc> Accept();
+
+  // Host name first (the last address it resolves to), else dotted decimal.
+  std::unique_ptr<SockDesc> Connect(const std::string& address, int port);
+
+  // Closes the connection's socket; nothing for nullptr.
+  void ReleaseConnection(std::unique_ptr<SockDesc> connection);
+
+  // Stops listening and wakes every thread in Accept. The descriptors stay
+  // allocated until destruction so that a thread about to wait in Accept
+  // never touches a reused descriptor number. Idempotent.
+  void CloseListener();
+
+  void ThreadStarted();
+  void ThreadEnded();
+  int ThreadCount();
+
+ private:
+  int listenFd_ = -1;
+  // Self-pipe that wakes Accept's poll; written once by CloseListener.
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::atomic<bool> listenerClosed_{false};
+
+  std::mutex threadMutex_;
+  int threadCount_ = 0;
+};
+
+}  // namespace karune

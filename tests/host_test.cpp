@@ -1,0 +1,263 @@
+// A real host over loopback, with raw peers that write and read wire bytes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/Wire.h"
+#include "support/Copy.h"
+#include "support/RawClient.h"
+
+namespace karune::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+
+Lines ReadLines(RawClient& c, size_t n) {
+  Lines out;
+  for (size_t i = 0; i < n; ++i) {
+    auto l = c.ReadLine();
+    if (!l) break;
+    out.push_back(*l);
+  }
+  return out;
+}
+
+// Nothing more arrives within a short wait.
+bool Quiet(RawClient& c) { return !c.ReadLine(150ms).has_value() && c.pending().empty(); }
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(host.Host("host"), 0) << host.lastError;
+    port = host.port();
+    ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 1; }));
+  }
+
+  std::unique_ptr<RawClient> LogIn(const std::string& handle, size_t expectedUsers) {
+    auto c = std::make_unique<RawClient>(port);
+    EXPECT_TRUE(c->connected());
+    c->SendLine("L" + handle);
+    const Lines got = ReadLines(*c, expectedUsers);
+    EXPECT_EQ(got.size(), expectedUsers) << handle;
+    if (!got.empty()) {
+      EXPECT_EQ(got.back(), "L" + handle);
+    }
+    return c;
+  }
+
+  Copy host;
+  int port = 0;
+};
+
+TEST_F(HostTest, LoginOrderAndRefusedHandle) {
+  auto a = std::make_unique<RawClient>(port);
+  a->SendLine("La");
+  EXPECT_EQ(ReadLines(*a, 2), (Lines{"Lhost", "La"}));
+  auto b = std::make_unique<RawClient>(port);
+  b->SendLine("Lb");
+  EXPECT_EQ(ReadLines(*b, 3), (Lines{"Lhost", "La", "Lb"}));
+  EXPECT_EQ(a->ReadLine(), "Lb");
+  EXPECT_TRUE(host.WaitFor([&] { return host.client->lobby().users == Lines{"host", "a", "b"}; }));
+
+  RawClient taken(port);
+  taken.SendLine("La");
+  EXPECT_EQ(taken.ReadLine(), "X");
+  EXPECT_TRUE(taken.WaitClosed());
+  EXPECT_TRUE(Quiet(*a));
+  EXPECT_TRUE(Quiet(*b));
+  EXPECT_EQ(host.Users(), (Lines{"host", "a", "b"}));
+}
+
+TEST_F(HostTest, LinesBeforeLoginAreIgnoredAndSecondLoginToo) {
+  RawClient c(port);
+  c.SendLine("Cnobody sees this");
+  c.SendLine("?");
+  c.SendLine("P");
+  EXPECT_TRUE(Quiet(c));
+  c.SendLine("Lc");
+  EXPECT_EQ(ReadLines(c, 2), (Lines{"Lhost", "Lc"}));
+  c.SendLine("Lrenamed");
+  c.SendLine("?");
+  EXPECT_EQ(ReadLines(c, 2), (Lines{"?00         0host", "?01         0c"}));
+}
+
+TEST_F(HostTest, ChatGoesToEveryoneButTheSender) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  EXPECT_EQ(a->ReadLine(), "Lb");
+  a->SendLine("Chello there");
+  EXPECT_EQ(b->ReadLine(), "Ca> hello there");
+  EXPECT_TRUE(host.WaitFor([&] { return !host.chat.empty(); }));
+  EXPECT_EQ(host.On([&] { return host.chat; }), Lines{"a> hello there"});
+  EXPECT_TRUE(Quiet(*a));
+
+  // The host's own chat: shown locally, relayed to the others.
+  const std::string shown = host.On([&] { return host.client->SendChat("hi all"); });
+  EXPECT_EQ(shown, "host> hi all");
+  EXPECT_EQ(a->ReadLine(), "Chost> hi all");
+  EXPECT_EQ(b->ReadLine(), "Chost> hi all");
+}
+
+TEST_F(HostTest, DoubleByteHandleAndChatCrossTheWire) {
+  const std::string taroSjis = "\x91\xbe\x98\x59";  // 太郎
+  const std::string taroJis = SjisToJis(taroSjis);
+  ASSERT_EQ(taroJis, "\x1b$B\x42\x40\x4f\x3a\x1b(B");
+  auto a = LogIn("a", 2);
+  RawClient t(port);
+  t.SendLine("L" + taroJis);
+  EXPECT_EQ(ReadLines(t, 3), (Lines{"Lhost", "La", "L" + taroJis}));
+  EXPECT_EQ(a->ReadLine(), "L" + taroJis);
+  EXPECT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+  EXPECT_EQ(host.Users().back(), taroSjis);
+
+  const std::string konnichiwa = "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd";  // こんにちは
+  t.SendLine("C" + SjisToJis(konnichiwa + "!"));
+  EXPECT_EQ(a->ReadLine(), SjisToJis("C" + taroSjis + "> " + konnichiwa + "!"));
+  EXPECT_TRUE(host.WaitFor([&] { return !host.chat.empty(); }));
+  EXPECT_EQ(host.On([&] { return host.chat.back(); }), taroSjis + "> " + konnichiwa + "!");
+}
+
+TEST_F(HostTest, ScoreAnswersGoToTheAskerOnly) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  auto c = LogIn("c", 4);
+  ReadLines(*a, 2);
+  ReadLines(*b, 1);
+  host.On([&] { host.registry.SetScore("b", -50); });
+  a->SendLine("?");
+  EXPECT_EQ(ReadLines(*a, 4), (Lines{"?00         0host", "?01         0a", "?02       -50b",
+                                     "?03         0c"}));
+  EXPECT_TRUE(Quiet(*b));
+  EXPECT_TRUE(Quiet(*c));
+}
+
+TEST_F(HostTest, LeavingIsAnnounced) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  EXPECT_EQ(a->ReadLine(), "Lb");
+  b->Close();
+  EXPECT_EQ(a->ReadLine(), "Ob");
+  EXPECT_TRUE(host.WaitFor([&] { return host.client->lobby().users == Lines{"host", "a"}; }));
+
+  // A line longer than the wire limit ends that connection, and it is announced.
+  auto c = LogIn("c", 3);
+  EXPECT_EQ(a->ReadLine(), "Lc");
+  c->Send("C" + std::string(5000, 'x') + "\r\n");
+  EXPECT_TRUE(c->WaitClosed());
+  EXPECT_EQ(a->ReadLine(), "Oc");
+}
+
+TEST_F(HostTest, HostLeavingShutsEveryoneDownWithoutO) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  EXPECT_EQ(a->ReadLine(), "Lb");
+  RawClient silent(port);  // connected, never logs in
+  ASSERT_TRUE(silent.connected());
+  host.On([&] { host.client->Disconnect(); });
+  EXPECT_TRUE(a->WaitClosed());
+  EXPECT_TRUE(b->WaitClosed());
+  EXPECT_TRUE(silent.WaitClosed());
+  EXPECT_TRUE(host.WaitFor([&] { return host.ended == 1; }));
+  EXPECT_FALSE(host.Connected());
+  EXPECT_TRUE(host.Users().empty());
+  EXPECT_EQ(host.On([&] { return host.client->menuState(); }), MenuState::NotConnected);
+  RawClient late(port);
+  EXPECT_FALSE(late.connected() && !late.WaitClosed(500ms)) << "nobody listens any more";
+}
+
+TEST_F(HostTest, SameHandleAtOnceLogsInExactlyOne) {
+  constexpr int kRacers = 8;
+  std::vector<std::unique_ptr<RawClient>> racers;
+  for (int i = 0; i < kRacers; ++i) racers.push_back(std::make_unique<RawClient>(port));
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (auto& r : racers) {
+    threads.emplace_back([&go, raw = r.get()] {
+      while (!go) std::this_thread::yield();
+      raw->SendLine("Lsame");
+    });
+  }
+  go = true;
+  for (auto& t : threads) t.join();
+  int in = 0, refused = 0;
+  for (auto& r : racers) {
+    const auto first = r->ReadLine();
+    if (first == "X") {
+      ++refused;
+    } else if (first == "Lhost") {
+      ++in;
+    }
+  }
+  EXPECT_EQ(in, 1);
+  EXPECT_EQ(refused, kRacers - 1);
+}
+
+TEST_F(HostTest, SixtyFifthConnectionIsClosedAndTheRestGoOn) {
+  std::vector<std::unique_ptr<RawClient>> users;
+  // One at a time: the listen backlog is only 4 deep.
+  for (int i = 1; i < MaxUsers; ++i) {
+    users.push_back(std::make_unique<RawClient>(port));
+    users.back()->SendLine("Lu" + std::to_string(i));
+    ASSERT_EQ(users.back()->ReadLine(), "Lhost");
+  }
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == MaxUsers; }, 10s));
+  RawClient extra(port);
+  extra.SendLine("Lextra");
+  EXPECT_TRUE(extra.WaitClosed());
+  EXPECT_FALSE(extra.pending().find("Lhost") != std::string::npos);
+  // The 64 still chat.
+  host.On([&] { host.client->SendChat("still here"); });
+  auto& last = *users.back();
+  bool got = false;
+  for (int i = 0; i < 200 && !got; ++i) {
+    const auto l = last.ReadLine(2s);
+    if (!l) break;
+    got = *l == "Chost> still here";
+  }
+  EXPECT_TRUE(got);
+  // A place frees up: the next one gets in.
+  users.front()->Close();
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == MaxUsers - 1; }));
+  RawClient next(port);
+  next.SendLine("Lnext");
+  EXPECT_EQ(next.ReadLine(), "Lhost");
+}
+
+TEST_F(HostTest, StalledReaderIsDroppedWhileOthersKeepChatting) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  EXPECT_EQ(a->ReadLine(), "Lb");
+  RawClient stalled(port);
+  stalled.SetSmallReceiveBuffer();
+  stalled.SendLine("Lstalled");  // and never reads again
+  EXPECT_EQ(a->ReadLine(), "Lstalled");
+  EXPECT_EQ(b->ReadLine(), "Lstalled");
+
+  const std::string text(3000, 'z');
+  std::atomic<bool> stop{false};
+  std::thread talker([&] {
+    for (int i = 0; i < 20000 && !stop; ++i) a->SendLine("C" + text);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  int received = 0;
+  bool dropped = false;
+  while (!dropped && std::chrono::steady_clock::now() < deadline) {
+    const auto l = b->ReadLine(1s);
+    if (!l) continue;
+    if (*l == "Ostalled") dropped = true;
+    if (l->rfind("Ca> ", 0) == 0) ++received;
+  }
+  stop = true;
+  talker.join();
+  EXPECT_TRUE(dropped);
+  EXPECT_GT(received, 0);
+  EXPECT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+}
+
+}  // namespace
+}  // namespace karune::testing

@@ -1,0 +1,295 @@
+// Games through a real host over loopback: the seat and deal lines on the
+// wire, the relay's checks, replays to late joiners and lockstep play.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/Copy.h"
+#include "support/RawClient.h"
+
+namespace karune::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+
+Lines ReadLines(RawClient& c, size_t n) {
+  Lines out;
+  for (size_t i = 0; i < n; ++i) {
+    auto l = c.ReadLine();
+    if (!l) break;
+    out.push_back(*l);
+  }
+  return out;
+}
+
+bool Quiet(RawClient& c) { return !c.ReadLine(150ms).has_value(); }
+
+class NetGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(host.Host("host"), 0);
+    port = host.port();
+    ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 1; }));
+  }
+  std::unique_ptr<RawClient> LogIn(const std::string& handle, size_t users) {
+    auto c = std::make_unique<RawClient>(port);
+    c->SendLine("L" + handle);
+    EXPECT_EQ(ReadLines(*c, users).size(), users);
+    return c;
+  }
+  void StartGame(const Lines& handles) {
+    host.On([&] { host.client->StartGame(handles); });
+  }
+  bool HostRunning() {
+    return host.WaitFor([&] { return host.game.gameRunning.load() != 0; });
+  }
+
+  Copy host;
+  int port = 0;
+};
+
+TEST_F(NetGame, SeatAndDealLinesOnTheWire) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  auto watcher = LogIn("w", 4);
+  ReadLines(*a, 2);
+  ReadLines(*b, 1);
+  host.On([&] { host.registry.SetScore("b", -50); });
+  StartGame({"host", "a", "b"});
+  for (RawClient* c : {a.get(), b.get(), watcher.get()}) {
+    const Lines got = ReadLines(*c, 4);
+    ASSERT_EQ(got.size(), 4u);
+    std::vector<std::string> seated;
+    for (int i = 0; i < 3; ++i) {
+      const std::string& s = got[static_cast<size_t>(i)];
+      ASSERT_GE(s.size(), 13u);
+      EXPECT_EQ(s[0], 'S');
+      EXPECT_EQ(s[1], static_cast<char>('0' + i));
+      const std::string handle = s.substr(12);
+      seated.push_back(handle);
+      EXPECT_EQ(s.substr(2, 10), handle == "b" ? "       -50" : "         0") << s;
+    }
+    std::sort(seated.begin(), seated.end());
+    EXPECT_EQ(seated, (Lines{"a", "b", "host"}));
+    const std::string& d = got[3];
+    ASSERT_EQ(d.size(), 107u);
+    EXPECT_EQ(d[0], 'D');
+    std::vector<int> codes;
+    for (int k = 0; k < 53; ++k) codes.push_back(std::stoi(d.substr(1 + 2 * k, 2)));
+    std::sort(codes.begin(), codes.end());
+    std::vector<int> deck;
+    for (int c2 = 0; c2 < 52; ++c2) deck.push_back(c2);
+    deck.push_back(65);
+    EXPECT_EQ(codes, deck);
+  }
+  ASSERT_TRUE(HostRunning());
+  const std::string log = host.On([&] { return host.client->host()->GameLogBytes(); });
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+TEST_F(NetGame, OnlyTheSeatToMoveIsRelayedAndOnlyTheHostEnds) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  auto w = LogIn("w", 4);
+  ReadLines(*a, 2);
+  ReadLines(*b, 1);
+  StartGame({"a", "b", "w2"});  // w2 is not logged in: its seat waits
+  ReadLines(*a, 4);
+  ReadLines(*b, 4);
+  ReadLines(*w, 4);
+  ASSERT_TRUE(HostRunning());
+  const auto [turnName, legal] = host.On([&] {
+    const GameState& g = host.game;
+    return std::pair{(*g.players)[g.turn].name, g.LegalMoves()};
+  });
+  // A spectator may not play for anybody, nor may a player out of turn.
+  w->SendLine("P");
+  RawClient* mover = turnName == "a" ? a.get() : turnName == "b" ? b.get() : nullptr;
+  RawClient* other = turnName == "a" ? b.get() : a.get();
+  other->SendLine("P");
+  a->SendLine("E");  // a client cannot stop the game
+  b->SendLine("T99");
+  EXPECT_TRUE(Quiet(*a));
+  EXPECT_TRUE(Quiet(*w));
+  if (mover) {
+    // A card that the mover does not hold or may not play is refused too.
+    mover->SendLine("T06");
+    EXPECT_TRUE(Quiet(*w));
+    const Move m = legal.front();
+    const std::string l = m.kind == Move::Play ? line::Play(m.card) : line::Pass();
+    mover->SendLine(l);
+    EXPECT_EQ(w->ReadLine(), l);
+    EXPECT_EQ(mover->ReadLine(), l) << "the sender gets its move back";
+  }
+  host.On([&] { host.client->SendToHost("E"); });
+  EXPECT_EQ(w->ReadLine(), "E");
+  EXPECT_TRUE(host.WaitFor([&] { return !host.game.gameRunning; }));
+  EXPECT_EQ(host.On([&] { return host.client->menuState(); }), MenuState::HostIdle);
+  EXPECT_FALSE(host.On([&] { return host.client->host()->GameInProgress(); }));
+}
+
+TEST_F(NetGame, LateJoinerGetsTheLogAfterTheUserList) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  ReadLines(*a, 1);
+  StartGame({"host", "a", "b"});
+  ReadLines(*a, 4);
+  ReadLines(*b, 4);
+  ASSERT_TRUE(HostRunning());
+  // One move from whoever is to move.
+  const auto [turnName, move] = host.On([&] {
+    const GameState& g = host.game;
+    return std::pair{(*g.players)[g.turn].name, g.LegalMoves().front()};
+  });
+  const std::string l = move.kind == Move::Play ? line::Play(move.card) : line::Pass();
+  if (turnName == "host") {
+    host.On([&] { host.client->SendToHost(l); });
+  } else {
+    (turnName == "a" ? a : b)->SendLine(l);
+  }
+  EXPECT_EQ(a->ReadLine(), l);
+  const std::string log = host.On([&] { return host.client->host()->GameLogBytes(); });
+
+  RawClient late(port);
+  late.SendLine("Llate");
+  EXPECT_EQ(ReadLines(late, 4), (Lines{"Lhost", "La", "Lb", "Llate"}));
+  Lines replay;
+  std::string expected = log;
+  while (true) {
+    const size_t eol = expected.find("\r\n");
+    if (eol == std::string::npos) break;
+    replay.push_back(expected.substr(0, eol));
+    expected.erase(0, eol + 2);
+  }
+  EXPECT_EQ(ReadLines(late, replay.size()), replay);
+  EXPECT_TRUE(Quiet(late));
+}
+
+TEST_F(NetGame, ReplayIsCutAtTheLineLimit) {
+  // Handles long enough that the seat lines alone pass 4096 bytes.
+  const std::string pad(1500, 'h');
+  auto a = LogIn("a" + pad, 2);
+  auto b = LogIn("b" + pad, 3);
+  auto c = LogIn("c" + pad, 4);
+  StartGame({"a" + pad, "b" + pad, "c" + pad});
+  ASSERT_TRUE(HostRunning());
+  const std::string log = host.On([&] { return host.client->host()->GameLogBytes(); });
+  ASSERT_GT(log.size(), 4096u);
+  RawClient late(port);
+  late.SendLine("Llate");
+  ReadLines(late, 5);
+  std::string got;
+  while (auto l = late.ReadLine(300ms)) got += *l + "\r\n";
+  EXPECT_EQ(got, log.substr(0, 4094) + "\r\n");
+}
+
+TEST_F(NetGame, JoinerBeforeTheHostAppliedTheDealGetsNoLog) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  ReadLines(*a, 1);
+  std::unique_ptr<RawClient> late;
+  // Start the game and log a user in while the host's own copy cannot yet
+  // apply the deal (its main thread is busy here).
+  host.On([&] {
+    host.client->StartGame({"host", "a", "b"});
+    late = std::make_unique<RawClient>(port);
+    late->SendLine("Llate");
+    EXPECT_EQ(ReadLines(*late, 4), (Lines{"Lhost", "La", "Lb", "Llate"}));
+  });
+  EXPECT_TRUE(Quiet(*late));
+  ASSERT_TRUE(HostRunning());
+}
+
+// Every copy plays its own seat; all of them end with the same digest.
+TEST(Lockstep, ThreeCopiesPlayAWholeGame) {
+  Copy host(11), a(12), b(13);
+  ASSERT_EQ(host.Host("host"), 0);
+  const int port = host.port();
+  ASSERT_EQ(a.Join("a", port), 0);
+  ASSERT_EQ(b.Join("b", port, "localhost"), 0);
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+  for (Copy* c : {&host, &a, &b}) c->AutoPlay(true);
+  for (int game = 0; game < 3; ++game) {
+    host.On([&] { host.client->StartGame({"host", "a", "b"}); });
+    for (Copy* c : {&host, &a, &b}) {
+      ASSERT_TRUE(c->WaitFor([&] { return c->endDigests.size() == static_cast<size_t>(game + 1); },
+                             10s));
+    }
+  }
+  const auto d = host.On([&] { return host.endDigests; });
+  EXPECT_EQ(a.On([&] { return a.endDigests; }), d);
+  EXPECT_EQ(b.On([&] { return b.endDigests; }), d);
+  // The scores the host stored are the ones every copy saw at the end.
+  host.On([&] { host.client->SendToHost("?"); });
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().scores.size() == 3; }));
+  // A client leaving is seen by the others; the host leaving ends everyone.
+  b.On([&] { b.client->Disconnect(); });
+  EXPECT_TRUE(a.WaitFor([&] { return a.client->lobby().users.size() == 2; }));
+  host.On([&] { host.client->Disconnect(); });
+  EXPECT_TRUE(a.WaitFor([&] { return a.ended == 1; }));
+  EXPECT_TRUE(host.WaitFor([&] { return host.ended == 1; }));
+}
+
+TEST(Connecting, Failures) {
+  Copy c;
+  // Nothing listens there (a port just freed).
+  int freePort = 0;
+  {
+    Copy probe;
+    ASSERT_EQ(probe.Host("p"), 0);
+    freePort = probe.port();
+  }
+  EXPECT_EQ(c.Join("x", freePort), -1);
+  EXPECT_TRUE(c.lastError.empty());
+  EXPECT_EQ(c.On([&] { return c.client->menuState(); }), MenuState::NotConnected);
+
+  EXPECT_EQ(c.Start({false, "x", "127.0.0.1", "12a"}), -1);
+  EXPECT_EQ(c.lastError, "'12a' \x82\xcd\x90\x94\x92\x6c\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+  EXPECT_EQ(c.Start({false, std::string(32, 'h'), "127.0.0.1", "7974"}), -1);
+  EXPECT_FALSE(c.lastError.empty());
+  EXPECT_EQ(c.Start({false, "x", std::string(128, 'a'), "7974"}), -1);
+  EXPECT_FALSE(c.lastError.empty());
+  EXPECT_EQ(c.Start({false, "x", "127.0.0.1", "70000"}), -1);
+  EXPECT_FALSE(c.lastError.empty());
+
+  // The port is taken: hosting fails with no thread left behind.
+  Copy first;
+  ASSERT_EQ(first.Host("one"), 0);
+  Copy second;
+  EXPECT_EQ(second.Host("two", first.port()), -1);
+  EXPECT_EQ(second.On([&] { return second.client->sock() == nullptr; }), true);
+
+  SockTCP::SimulateStartFailure(true);
+  EXPECT_EQ(c.Join("x", first.port()), -1);
+  SockTCP::SimulateStartFailure(false);
+
+  // A refused handle ends the connection without a message.
+  EXPECT_EQ(c.Join("one", first.port()), 0);
+  EXPECT_TRUE(c.WaitFor([&] { return c.ended == 1; }));
+  EXPECT_TRUE(c.On([&] { return c.client->loginRefused(); }));
+  EXPECT_TRUE(c.Users().empty());
+}
+
+TEST(Chat, LongTextIsCutToFitTheRelayedLine) {
+  Copy host, a;
+  ASSERT_EQ(host.Host("host"), 0);
+  ASSERT_EQ(a.Join("abc", host.port()), 0);
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 2; }));
+  // Double-byte text: each character is two bytes, never cut in half.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "\x82\xa0";  // あ
+  const std::string shown = a.On([&] { return a.client->SendChat(text); });
+  ASSERT_TRUE(host.WaitFor([&] { return !host.chat.empty(); }));
+  const std::string got = host.On([&] { return host.chat.back(); });
+  EXPECT_EQ(got, shown);
+  EXPECT_EQ((got.size() - 5) % 2, 0u);
+  EXPECT_LE(SjisToJis("C" + got).size(), 4094u);
+  EXPECT_GT(SjisToJis("C" + got + "\x82\xa0").size(), 4094u);
+}
+
+}  // namespace
+}  // namespace karune::testing

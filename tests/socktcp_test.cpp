@@ -1,0 +1,457 @@
+#include "net/Socktcp.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace karune {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto Patience = 2s;  // upper bound for anything that should be prompt
+
+// A plain client socket on loopback, so tests control the bytes exactly.
+int RawConnect(int port, int receiveBuffer = 0) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  if (receiveBuffer > 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    ASSERT_GT(n, 0);
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Reads until n bytes or the end of the stream; gives up after Patience.
+std::string ReadBytes(int fd, size_t n) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + Patience;
+  while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t r = recv(fd, buffer, std::min(sizeof buffer, n - got.size()), 0);
+    if (r <= 0) break;
+    got.append(buffer, static_cast<size_t>(r));
+  }
+  return got;
+}
+
+bool PeerSeesEnd(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())) <= 0) return false;
+  char c;
+  return recv(fd, &c, 1, 0) == 0;
+}
+
+// One accepted connection (`near`) and a raw peer socket on its other end.
+struct Link {
+  SockTCP layer;
+  std::unique_ptr<SockDesc> near;
+  int peer = -1;
+
+  explicit Link(int peerReceiveBuffer = 0) {
+    if (layer.Listen(0) != 0) return;
+    peer = RawConnect(layer.ListenPort(), peerReceiveBuffer);
+    if (peer >= 0) near = layer.Accept();
+  }
+  ~Link() {
+    if (peer >= 0) close(peer);
+  }
+  bool ok() const { return near != nullptr && peer >= 0; }
+  // Makes the peer a full connection too, for tests that want lines both ways.
+  std::unique_ptr<SockDesc> TakePeer() {
+    auto far = std::make_unique<SockDesc>(peer);
+    peer = -1;
+    return far;
+  }
+};
+
+// --------------------------------------------------------------- framing
+
+struct FramingCase {
+  const char* name;
+  std::vector<std::string> pieces;  // written one by one
+  bool closeAfter;
+  std::vector<std::optional<std::string>> lines;  // nullopt: -1
+  int maximum = LineBufferSize;
+};
+
+const std::string X4094(4094, 'x');
+
+const std::vector<FramingCase> FramingCases = {
+    {"split_pieces", {"T0", "5", "\r", "\nP\r", "\n"}, false, {"T05", "P"}},
+    {"merged_lines", {"L1\r\nL2\r\n\r\nC x\r\n"}, false, {"L1", "L2", "", "C x"}},
+    {"lone_cr_inside", {"a\rb\r\n"}, false, {"a\rb"}},
+    {"lone_lf_inside", {"a\nb\r\n"}, false, {"a\nb"}},
+    {"cr_before_cr_lf", {"a\r\r\n"}, false, {"a\r"}},
+    {"empty_line", {"\r\n", "\r\n"}, false, {"", ""}},
+    {"nul_ends_the_text", {std::string("ab\0cd\r\nnext\r\n", 13)}, false, {"ab", "next"}},
+    {"close_mid_line", {"L1\r\npart"}, true, {"L1", std::nullopt, std::nullopt}},
+    {"close_between_lines", {"L1\r\n"}, true, {"L1", std::nullopt}},
+    {"longest_line_whole", {X4094 + "\r\nok\r\n"}, false, {X4094, "ok"}},
+    {"one_byte_more_fails_for_good", {X4094 + "y\r\nok\r\n"}, false, {std::nullopt, std::nullopt}},
+    {"cr_as_byte_4095_fails", {X4094 + "\r\r\nok\r\n"}, false, {std::nullopt}},
+    {"smaller_maximum", {"12345678\r\n123456789\r\n"}, false, {"12345678", std::nullopt}, 10},
+    {"maximum_above_buffer_is_capped", {X4094 + "y\r\n"}, false, {std::nullopt}, 10000},
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Framing : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, CutsLinesLikeTheByteStreamSays) {
+  const FramingCase& c = GetParam();
+  Link link;
+  ASSERT_TRUE(link.ok());
+  // Pieces go out from another thread with short gaps, so the reader really
+  // meets them one at a time.
+  std::thread writer([&] {
+    for (const auto& piece : c.pieces) {
+      WriteAll(link.peer, piece);
+      std::this_thread::sleep_for(2ms);
+    }
+    if (c.closeAfter) shutdown(link.peer, SHUT_WR);
+  });
+  std::vector<char> buffer(static_cast<size_t>(std::max(c.maximum, LineBufferSize)) + 1);
+  for (const auto& expected : c.lines) {
+    const int n = link.near->ReceiveLine(buffer.data(), c.maximum);
+    if (!expected) {
+      EXPECT_EQ(n, -1);
+    } else {
+      ASSERT_EQ(n, static_cast<int>(expected->size()));
+      EXPECT_EQ(std::string(buffer.data()), *expected);
+    }
+  }
+  writer.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(SockDesc, Framing, testing::ValuesIn(FramingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------- conversion
+
+const std::string Kanji = "\x88\x9F";            // Shift-JIS
+const std::string KanjiWire = "\x1B$B0!\x1B(B";  // its wire form
+
+TEST(SockDesc, ConvertsOnTheWayOutAndIn) {
+  Link link;
+  ASSERT_TRUE(link.ok());
+  link.near->sendConvert = SjisToJis;
+  link.near->recvConvert = JisToSjis;
+
+  EXPECT_TRUE(link.near->SendLine("L" + Kanji + "abc"));
+  const std::string expected = "L" + KanjiWire + "abc\r\n";
+  EXPECT_EQ(ReadBytes(link.peer, expected.size()), expected);
+
+  WriteAll(link.peer, "C" + KanjiWire + "x\r\n");
+  std::string line;
+  EXPECT_EQ(link.near->ReceiveLine(line), 4);
+  EXPECT_EQ(line, "C" + Kanji + "x");
+
+  // Raw bytes bypass the conversion; length 0 means up to the NUL.
+  link.near->SendRaw(("R" + Kanji + "\r\n").c_str(), 0);
+  link.near->SendRaw("abcdef", 2);
+  EXPECT_EQ(ReadBytes(link.peer, 7), "R" + Kanji + "\r\nab");
+}
+
+TEST(SockDesc, SendLineStopsAtNul) {
+  Link link;
+  ASSERT_TRUE(link.ok());
+  EXPECT_TRUE(link.near->SendLine(std::string_view("ab\0cd", 5)));
+  EXPECT_EQ(ReadBytes(link.peer, 4), "ab\r\n");
+}
+
+struct LengthCase {
+  const char* name;
+  std::string text;
+  bool convert;
+  bool accepted;
+};
+
+std::string Repeat(const std::string& s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
+const std::vector<LengthCase> LengthCases = {
+    {"longest_ascii", std::string(4094, 'a'), false, true},
+    {"ascii_one_over", std::string(4095, 'a'), false, false},
+    // 2044 characters are 4088 bytes, 4094 with the two escapes.
+    {"converted_exactly_fits", Repeat(Kanji, 2044), true, true},
+    {"converted_one_character_over", Repeat(Kanji, 2045), true, false},
+    {"short_text_long_when_converted", Repeat(Kanji + "a", 1000), true, false},
+    {"several_lines_each_fitting", Repeat(std::string(4000, 'r') + "\r\n", 2) + "last", false,
+     true},
+    {"one_of_several_lines_too_long", "first\r\n" + std::string(4095, 'r') + "\r\nlast", false,
+     false},
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SendLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(SendLength, RefusesWhatTheReceiverWouldDropTheConnectionFor) {
+  const LengthCase& c = GetParam();
+  Link link;
+  ASSERT_TRUE(link.ok());
+  auto far = link.TakePeer();
+  if (c.convert) {
+    link.near->sendConvert = SjisToJis;
+    far->recvConvert = JisToSjis;
+  }
+  EXPECT_EQ(link.near->SendLine(c.text), c.accepted);
+  // A refused line leaves nothing behind: the next line arrives cleanly.
+  EXPECT_TRUE(link.near->SendLine("next"));
+  std::string line;
+  if (c.accepted) {
+    std::string joined;
+    while (far->ReceiveLine(line) >= 0 && line != "next")
+      joined += (joined.empty() ? "" : "\r\n") + line;
+    EXPECT_EQ(joined, c.text);
+  } else {
+    EXPECT_EQ(far->ReceiveLine(line), 4);
+    EXPECT_EQ(line, "next");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SockDesc, SendLength, testing::ValuesIn(LengthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ concurrency
+
+TEST(SockDesc, ConcurrentSendersNeverInterleave) {
+  Link link(4096);
+  ASSERT_TRUE(link.ok());
+  // Small buffers make the kernel take a line in several goes, which is when
+  // another sender could slip in between without the connection's lock.
+  const int small = 4096;
+  setsockopt(link.near->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  auto far = link.TakePeer();
+  constexpr int Senders = 4;
+  constexpr int LinesEach = 300;
+  // Long, uneven lines make partial writes likely.
+  const auto lineOf = [](int s, int i) {
+    return std::to_string(s) + ":" + std::to_string(i) + ":" +
+           std::string(static_cast<size_t>(i * 37 % 3000), static_cast<char>('a' + s));
+  };
+  std::latch go(Senders);
+  std::atomic<int> refused{0};
+  std::vector<std::thread> senders;
+  for (int s = 0; s < Senders; ++s) {
+    senders.emplace_back([&, s] {
+      go.arrive_and_wait();
+      for (int i = 0; i < LinesEach; ++i) {
+        if (!link.near->SendLine(lineOf(s, i))) ++refused;
+      }
+    });
+  }
+  std::vector<int> next(Senders, 0);
+  std::string line;
+  std::string bad;
+  for (int n = 0; n < Senders * LinesEach && bad.empty(); ++n) {
+    if (far->ReceiveLine(line) < 0) {
+      bad = "connection ended";
+      break;
+    }
+    const int s = line.empty() ? -1 : line[0] - '0';
+    if (s < 0 || s >= Senders || next[s] >= LinesEach || line != lineOf(s, next[s])) {
+      bad = line.substr(0, 60);
+    } else {
+      ++next[s];
+    }
+  }
+  // On a mixed-up stream, stop the senders instead of leaving them blocked.
+  if (!bad.empty()) link.near->Shutdown();
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(bad, "");
+  if (bad.empty()) {
+    EXPECT_EQ(refused.load(), 0);
+  }
+}
+
+TEST(SockDesc, ShutdownFromAnotherThreadEndsTheRead) {
+  Link link;
+  ASSERT_TRUE(link.ok());
+  auto reading = std::async(std::launch::async, [&] {
+    std::string line;
+    return link.near->ReceiveLine(line);
+  });
+  std::this_thread::sleep_for(20ms);  // let it block, although it need not
+  link.near->Shutdown();
+  ASSERT_EQ(reading.wait_for(Patience), std::future_status::ready);
+  EXPECT_EQ(reading.get(), -1);
+  link.near->Shutdown();
+  EXPECT_TRUE(PeerSeesEnd(link.peer));
+  EXPECT_FALSE(link.near->SendLine("late"));
+  // Lines that arrive after the end are not delivered.
+  std::string line;
+  EXPECT_EQ(link.near->ReceiveLine(line), -1);
+}
+
+TEST(SockDesc, ShutdownDropsLinesAlreadyReceived) {
+  Link link;
+  ASSERT_TRUE(link.ok());
+  WriteAll(link.peer, "a\r\nb\r\n");
+  std::string line;
+  ASSERT_EQ(link.near->ReceiveLine(line), 1);
+  link.near->Shutdown();
+  EXPECT_EQ(link.near->ReceiveLine(line), -1);
+}
+
+TEST(SockDesc, PeerThatNeverReadsCannotHangTheSender) {
+  Link link(4096);
+  ASSERT_TRUE(link.ok());
+  const int small = 4096;
+  setsockopt(link.near->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ASSERT_TRUE(link.near->SetSendTimeout(200ms));
+  const std::string big(4000, 'z');
+  bool failed = false;
+  for (int i = 0; i < 20000 && !failed; ++i) failed = !link.near->SendLine(big);
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(link.near->IsShutDown());
+  EXPECT_FALSE(link.near->SendLine("more"));
+  std::string line;
+  EXPECT_EQ(link.near->ReceiveLine(line), -1);
+}
+
+// ------------------------------------------------------------ socket layer
+
+class ConnectTo : public testing::TestWithParam<const char*> {};
+
+TEST_P(ConnectTo, CarriesLinesBothWays) {
+  SockTCP layer;
+  ASSERT_EQ(layer.Listen(0), 0);
+  auto client = layer.Connect(GetParam(), layer.ListenPort());
+  ASSERT_NE(client, nullptr);
+  auto server = layer.Accept();
+  ASSERT_NE(server, nullptr);
+  std::string line;
+  EXPECT_TRUE(client->SendLine("Lme"));
+  EXPECT_EQ(server->ReceiveLine(line), 3);
+  EXPECT_EQ(line, "Lme");
+  EXPECT_TRUE(server->SendLine("Lyou"));
+  EXPECT_EQ(client->ReceiveLine(line), 4);
+  EXPECT_EQ(line, "Lyou");
+  // Releasing a connection closes it; the other side sees the end.
+  layer.ReleaseConnection(std::move(client));
+  EXPECT_EQ(server->ReceiveLine(line), -1);
+  layer.ReleaseConnection(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SockTCP, ConnectTo, testing::Values("127.0.0.1", "localhost"),
+                         [](const auto& info) {
+                           return std::string(info.param[0] == '1' ? "dotted" : "name");
+                         });
+
+TEST(SockTCP, ConnectWithoutListenerFails) {
+  int port;
+  {
+    SockTCP closed;
+    ASSERT_EQ(closed.Listen(0), 0);
+    port = closed.ListenPort();
+  }
+  SockTCP layer;
+  EXPECT_EQ(layer.Connect("127.0.0.1", port), nullptr);
+  EXPECT_EQ(layer.Connect("127.0.0.1", -1), nullptr);
+}
+
+TEST(SockTCP, ListenFailsOnAPortInUse) {
+  SockTCP first;
+  ASSERT_EQ(first.Listen(0), 0);
+  ASSERT_GT(first.ListenPort(), 0);
+  SockTCP second;
+  EXPECT_EQ(second.Listen(first.ListenPort()), -1);
+  EXPECT_EQ(second.ListenPort(), -1);
+  EXPECT_EQ(first.Listen(0), -1);  // one listener per layer
+}
+
+TEST(SockTCP, CloseListenerWakesAcceptAtOnce) {
+  SockTCP layer;
+  ASSERT_EQ(layer.Listen(0), 0);
+  const int port = layer.ListenPort();
+  auto waiting = std::async(std::launch::async, [&] { return layer.Accept(); });
+  std::this_thread::sleep_for(20ms);
+  layer.CloseListener();
+  ASSERT_EQ(waiting.wait_for(Patience), std::future_status::ready);
+  EXPECT_EQ(waiting.get(), nullptr);
+  layer.CloseListener();
+  EXPECT_EQ(layer.Accept(), nullptr);
+  // The port stops taking connections too, not only the waiting thread.
+  EXPECT_EQ(layer.Connect("127.0.0.1", port), nullptr);
+}
+
+TEST(SockTCP, StartFailureThrowsTheLibraryError) {
+  struct Reset {
+    ~Reset() { SockTCP::SimulateStartFailure(false); }
+  } reset;
+  SockTCP::SimulateStartFailure(true);
+  try {
+    SockTCP layer;
+    FAIL() << "construction should have failed";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Winsock 1.1 err");
+  }
+}
+
+TEST(SockTCP, KnowsTheLocalHost) {
+  SockTCP layer;
+  EXPECT_TRUE(layer.started);
+  EXPECT_FALSE(layer.hostName.empty());
+  EXPECT_LE(layer.hostName.size(), 255u);
+  if (!layer.localAddress.empty()) {
+    in_addr parsed{};
+    EXPECT_LE(layer.localAddress.size(), 15u);
+    EXPECT_EQ(inet_pton(AF_INET, layer.localAddress.c_str(), &parsed), 1) << layer.localAddress;
+  }
+}
+
+TEST(SockTCP, ThreadCountUnderConcurrentChanges) {
+  SockTCP layer;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i) layer.ThreadStarted();
+      for (int i = 0; i < 999; ++i) layer.ThreadEnded();
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(layer.ThreadCount(), 4);
+}
+
+}  // namespace
+}  // namespace karune
