@@ -243,7 +243,8 @@ TEST_F(HostTest, StalledReaderIsDroppedWhileOthersKeepChatting) {
   std::thread talker([&] {
     for (int i = 0; i < 20000 && !stop; ++i) a->SendLine("C" + text);
   });
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  // Generous for sanitizer builds; a plain build gets there in a few seconds.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   int received = 0;
   bool dropped = false;
   while (!dropped && std::chrono::steady_clock::now() < deadline) {

@@ -33,6 +33,7 @@ void HostProc::Run() {
     conn->recvConvert = JisToSjis;
     conn->sendConvert = SjisToJis;
     conn->SetSendTimeout(HostServer::SendTimeout);
+    conn->SetSendBuffer(HostServer::SendBuffer);
     (new HostProc(server_))->Start();
 
     while (conn->ReceiveLine(line, LineBufferSize) >= 0) {
@@ -91,11 +92,12 @@ void HostProc::ReplayGameLog() {
 
 void HostProc::OnChat() {
   const std::string relayed = line::FitLine(line::RelayedChat(handle, ""), line::TextField(line));
+  const std::string wire = SockDesc::PrepareLine(SjisToJis, relayed);
   type_ulist users;
   server_.registry_.Snapshot(users);
   for (int i = 0; i < users.count; ++i) {
     if (users.handle[static_cast<size_t>(i)] != handle) {
-      users.conn[static_cast<size_t>(i)]->SendLine(relayed);
+      users.conn[static_cast<size_t>(i)]->SendPrepared(wire);
     }
   }
 }
@@ -180,7 +182,8 @@ HostServer::~HostServer() = default;
 void HostServer::StartAccepting() { (new HostProc(*this))->Start(); }
 
 void HostServer::SendToAll(const type_ulist& users, std::string_view text) {
-  for (int i = 0; i < users.count; ++i) users.conn[static_cast<size_t>(i)]->SendLine(text);
+  const std::string wire = SockDesc::PrepareLine(SjisToJis, text);
+  for (int i = 0; i < users.count; ++i) users.conn[static_cast<size_t>(i)]->SendPrepared(wire);
 }
 
 void HostServer::StartGame(const std::vector<std::string>& handles, DeckSource& source) {

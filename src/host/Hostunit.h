@@ -98,6 +98,8 @@ class HostServer : public HostGameHooks {
 
   // How long one send to a user may block before that user is dropped.
   static constexpr std::chrono::milliseconds SendTimeout{2000};
+  // Lines are short: this is thousands of them per user.
+  static constexpr int SendBuffer = 256 * 1024;
 
   const std::string& ownHandle() const { return ownHandle_; }
   SockTCP& sock() { return sock_; }

@@ -97,6 +97,10 @@ SockDesc::~SockDesc() {
   if (fd_ >= 0) close(fd_);
 }
 
+bool SockDesc::SetSendBuffer(int bytes) {
+  return ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
+}
+
 bool SockDesc::SetSendTimeout(std::chrono::milliseconds timeout) {
   const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
   timeval tv{};
@@ -191,11 +195,18 @@ bool SockDesc::SendAll(const char* bytes, size_t length) {
   return true;
 }
 
-bool SockDesc::SendLine(std::string_view text) {
+std::string SockDesc::PrepareLine(Conversion convert, std::string_view text) {
   text = UpToNul(text);
-  std::string wire = sendConvert != nullptr ? sendConvert(text) : std::string(text);
+  std::string wire = convert != nullptr ? convert(text) : std::string(text);
   wire += "\r\n";
-  if (!EveryLineFits(wire)) return false;
+  if (!EveryLineFits(wire)) wire.clear();
+  return wire;
+}
+
+bool SockDesc::SendLine(std::string_view text) { return SendPrepared(PrepareLine(sendConvert, text)); }
+
+bool SockDesc::SendPrepared(std::string_view wire) {
+  if (wire.empty()) return false;
   // Text and CR LF in one write under the lock: no other thread's bytes can
   // land inside the line, and Nagle never holds back a separate CR LF.
   std::lock_guard<std::mutex> lock(sendMutex_);

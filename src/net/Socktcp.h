@@ -49,6 +49,12 @@ class SockDesc {
   // fails at all, shuts the connection down and gives false.
   bool SendLine(std::string_view text);
 
+  // The wire form of a line with its CR LF, empty when it would not fit; a
+  // broadcast converts once and sends the result on every connection.
+  static std::string PrepareLine(Conversion convert, std::string_view text);
+  // Sends what PrepareLine gave (nothing for an empty text), like SendLine.
+  bool SendPrepared(std::string_view wire);
+
   // Sends the bytes unconverted; length 0 means up to the first NUL. A failed
   // send shuts the connection down like SendLine does.
   void SendRaw(const char* bytes, int length);
@@ -60,6 +66,9 @@ class SockDesc {
   // How long one send may block before the connection is given up; 0 waits
   // for ever. False if the socket refused the setting.
   bool SetSendTimeout(std::chrono::milliseconds timeout);
+  // Caps the kernel's send buffer, and with it how much a peer that stopped
+  // reading can leave queued before a send blocks.
+  bool SetSendBuffer(int bytes);
 
   int fd() const { return fd_; }
   bool IsShutDown() const { return shutDown_.load(); }

@@ -1,0 +1,226 @@
+// Network figures on loopback: a move's round trip with six users, and chat
+// fan-out to 64 users (a burst, and a steady rate).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/Guesunit.h"
+#include "client/MainThread.h"
+#include "net/Catalogue.h"
+#include "net/Socktcp.h"
+
+namespace karune {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+// One copy with its own main thread, playing the first fitting move on its
+// turn and timing each move from sending it to applying its relay.
+class TimedCopy : public ClientView {
+ public:
+  explicit TimedCopy(uint32_t seed) : deck_(seed) {
+    std::promise<void> bound;
+    loop_ = std::thread([&] {
+      main.Bind();
+      bound.set_value();
+      main.Run();
+    });
+    bound.get_future().wait();
+    main.RunAndWait([&] { client = std::make_unique<ClientConnection>(main, game, registry, *this, deck_); });
+    game.onGameEnd = [this](const GameState&) { ++games; };
+  }
+  ~TimedCopy() override {
+    main.RunAndWait([&] { client.reset(); });
+    main.Quit();
+    loop_.join();
+  }
+  void GameLineApplied(char) override {
+    if (sentAt_) {
+      roundTrips.push_back(std::chrono::duration<double, std::micro>(Clock::now() - *sentAt_).count());
+      sentAt_.reset();
+    }
+    if (!game.IsMyMove()) return;
+    const Move m = game.LegalMoves().front();
+    sentAt_ = Clock::now();
+    client->SendToHost(m.kind == Move::Play    ? line::Play(m.card)
+                       : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
+                                               : line::Pass());
+    game.moveSent = 1;
+  }
+
+  QueueMainThread main;
+  NullPresentation view;
+  GameState game{view};
+  UserCTL registry;
+  std::unique_ptr<ClientConnection> client;
+  std::vector<double> roundTrips;  // main thread
+  std::atomic<int> games{0};
+
+ private:
+  DeckSource deck_;
+  std::thread loop_;
+  std::optional<Clock::time_point> sentAt_;
+};
+
+void BM_MoveRoundTripSixUsers(benchmark::State& st) {
+  for (auto _ : st) {
+    std::vector<std::unique_ptr<TimedCopy>> copies;
+    std::vector<std::string> handles;
+    for (int i = 0; i < 6; ++i) {
+      copies.push_back(std::make_unique<TimedCopy>(100 + i));
+      handles.push_back("p" + std::to_string(i));
+    }
+    std::string error;
+    copies[0]->main.RunAndWait([&] {
+      copies[0]->client->StartConnection({true, handles[0], "", "0"}, error);
+    });
+    const int port = copies[0]->client->port();
+    for (int i = 1; i < 6; ++i) {
+      copies[static_cast<size_t>(i)]->main.RunAndWait([&] {
+        copies[static_cast<size_t>(i)]->client->StartConnection(
+            {false, handles[static_cast<size_t>(i)], "127.0.0.1", std::to_string(port)}, error);
+      });
+    }
+    while (copies[0]->main.IsMainThread() ||
+           [&] {
+             size_t n = 0;
+             copies[0]->main.RunAndWait([&] { n = copies[0]->client->lobby().users.size(); });
+             return n;
+           }() < 6) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    constexpr int kGames = 20;
+    for (int g = 0; g < kGames; ++g) {
+      copies[0]->main.RunAndWait([&] { copies[0]->client->StartGame(handles); });
+      while (copies[0]->games.load() <= g) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<double> all;
+    for (auto& c : copies) {
+      c->main.RunAndWait([&] { all.insert(all.end(), c->roundTrips.begin(), c->roundTrips.end()); });
+    }
+    st.counters["moves"] = static_cast<double>(all.size());
+    st.counters["p50_us"] = Percentile(all, 0.50);
+    st.counters["p99_us"] = Percentile(all, 0.99);
+  }
+  st.SetLabel("goal: p99 < 1000 us");
+}
+BENCHMARK(BM_MoveRoundTripSixUsers)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 64 users: the host's own copy and 63 plain connections, one of which talks.
+struct ChatRoom {
+  TimedCopy host{1};
+  SockTCP layer;
+  std::vector<std::unique_ptr<SockDesc>> users;
+  std::vector<std::thread> readers;
+  std::vector<std::vector<double>> latencies;
+  std::atomic<long> delivered{0};
+
+  ChatRoom() {
+    std::string error;
+    host.main.RunAndWait([&] { host.client->StartConnection({true, "host", "", "0"}, error); });
+    const int port = host.client->port();
+    for (int i = 0; i < 63; ++i) {
+      auto c = layer.Connect("127.0.0.1", port);
+      c->recvConvert = JisToSjis;
+      c->sendConvert = SjisToJis;
+      c->SendLine(line::Login("u" + std::to_string(i)));
+      std::string l;
+      do {
+        c->ReceiveLine(l);
+      } while (l != "Lu" + std::to_string(i));
+      users.push_back(std::move(c));
+    }
+    latencies.resize(users.size());
+  }
+  ~ChatRoom() {
+    for (auto& u : users) u->Shutdown();
+    for (auto& t : readers) t.join();
+  }
+  // Receivers 1..62 time every chat line, stamped by the sender.
+  void StartReaders(long expectedEach) {
+    for (size_t i = 1; i < users.size(); ++i) {
+      readers.emplace_back([this, i, expectedEach] {
+        std::string l;
+        long got = 0;
+        while (got < expectedEach && users[i]->ReceiveLine(l) >= 0) {
+          if (l.rfind("Cu0> ", 0) != 0) continue;
+          const long long sent = std::stoll(l.substr(5, 20));
+          const long long now = Clock::now().time_since_epoch().count();
+          latencies[i].push_back(static_cast<double>(now - sent) / 1000.0);
+          ++got;
+          delivered.fetch_add(1, std::memory_order_relaxed);
+        }
+      });
+    }
+  }
+  void Send() {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%020lld",
+                  static_cast<long long>(Clock::now().time_since_epoch().count()));
+    users[0]->SendLine(line::Chat(std::string(stamp) + std::string(80, 'x')));
+  }
+  std::vector<double> All() {
+    std::vector<double> v;
+    for (auto& l : latencies) v.insert(v.end(), l.begin(), l.end());
+    return v;
+  }
+};
+
+void BM_ChatBurst64Users(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    ChatRoom room;
+    constexpr long kLines = 2000;
+    room.StartReaders(kLines);
+    st.ResumeTiming();
+    const auto start = Clock::now();
+    for (long i = 0; i < kLines; ++i) room.Send();
+    for (auto& t : room.readers) t.join();
+    room.readers.clear();
+    const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto all = room.All();
+    st.counters["deliveries_per_s"] = static_cast<double>(room.delivered.load()) / secs;
+    st.counters["p50_us"] = Percentile(all, 0.50);
+    st.counters["p99_us"] = Percentile(all, 0.99);
+  }
+  st.SetLabel("goal: >= 700000 deliveries/s");
+}
+BENCHMARK(BM_ChatBurst64Users)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ChatSteady64Users(benchmark::State& st) {
+  for (auto _ : st) {
+    ChatRoom room;
+    constexpr long kLines = 2000;  // two seconds at 1,000 lines per second
+    room.StartReaders(kLines);
+    const auto start = Clock::now();
+    for (long i = 0; i < kLines; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * i));
+      room.Send();
+    }
+    for (auto& t : room.readers) t.join();
+    room.readers.clear();
+    const auto all = room.All();
+    st.counters["p50_us"] = Percentile(all, 0.50);
+    st.counters["p99_us"] = Percentile(all, 0.99);
+  }
+  st.SetLabel("goal: p99 < 800 us at 1000 lines/s");
+}
+BENCHMARK(BM_ChatSteady64Users)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace karune
+
+BENCHMARK_MAIN();
