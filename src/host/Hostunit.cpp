@@ -72,6 +72,9 @@ bool HostProc::OnLogin() {
     conn->SendLine(line::Refused());
     return false;
   }
+  // The host's own copy reads every line on its main thread, which may be
+  // busy animating; a flood of chat must not cut the host off from itself.
+  if (h == server_.ownHandle_) conn->SetQueueLimit(0);
   type_ulist users;
   server_.registry_.Snapshot(users);
   for (int i = 0; i < users.count; ++i) {

@@ -91,10 +91,64 @@ SockDesc::SockDesc(int fd) : fd_(fd) {
   setsockopt(fd_, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #endif
   SetSendTimeout(DefaultSendTimeout);
+  writer_ = std::thread([this] { WriteLoop(); });
 }
 
 SockDesc::~SockDesc() {
+  {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    stopWriter_ = true;
+  }
+  outReady_.notify_one();
+  writer_.join();  // what was queued goes out first (an X, say)
   if (fd_ >= 0) close(fd_);
+}
+
+void SockDesc::SetQueueLimit(size_t bytes) {
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  queueLimit_ = bytes;
+}
+
+// Sends whatever the senders queued, many lines per system call. Only this
+// thread writes to the socket, so the queue order is the wire order.
+void SockDesc::WriteLoop() {
+  std::string batch;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(sendMutex_);
+      outReady_.wait(lock, [&] { return !out_.empty() || stopWriter_; });
+      if (out_.empty()) return;
+      batch.swap(out_);
+      out_.clear();
+    }
+    if (!shutDown_.load() && !SendAll(batch.data(), batch.size())) {
+      std::lock_guard<std::mutex> lock(sendMutex_);
+      out_.clear();
+    }
+    batch.clear();
+  }
+}
+
+bool SockDesc::Enqueue(std::string_view bytes) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    if (shutDown_.load()) return false;
+    if (queueLimit_ == 0 || out_.size() + bytes.size() <= queueLimit_) {
+      // The writer sleeps only on an empty queue: waking it once per batch
+      // saves a futex call per line.
+      wake = out_.empty();
+      out_.append(bytes);
+      bytes = {};
+    }
+  }
+  if (!bytes.empty()) {
+    // The peer has let too much pile up: it is not reading.
+    Shutdown();
+    return false;
+  }
+  if (wake) outReady_.notify_one();
+  return true;
 }
 
 bool SockDesc::SetSendBuffer(int bytes) {
@@ -113,6 +167,7 @@ void SockDesc::Shutdown() {
   // The flag first: a reader that wakes from the shutdown must see it even
   // if it still holds complete lines in its buffer.
   if (!shutDown_.exchange(true)) shutdown(fd_, SHUT_RDWR);
+  outReady_.notify_one();
 }
 
 int SockDesc::ReceiveText(std::string& text, int maximum) {
@@ -207,19 +262,13 @@ bool SockDesc::SendLine(std::string_view text) { return SendPrepared(PrepareLine
 
 bool SockDesc::SendPrepared(std::string_view wire) {
   if (wire.empty()) return false;
-  // Text and CR LF in one write under the lock: no other thread's bytes can
-  // land inside the line, and Nagle never holds back a separate CR LF.
-  std::lock_guard<std::mutex> lock(sendMutex_);
-  if (shutDown_.load()) return false;
-  return SendAll(wire.data(), wire.size());
+  return Enqueue(wire);
 }
 
 void SockDesc::SendRaw(const char* bytes, int length) {
   if (bytes == nullptr || length < 0) return;
   const size_t n = length == 0 ? std::strlen(bytes) : static_cast<size_t>(length);
-  std::lock_guard<std::mutex> lock(sendMutex_);
-  if (shutDown_.load()) return;
-  SendAll(bytes, n);
+  Enqueue(std::string_view(bytes, n));
 }
 
 // ----------------------------------------------------------------- SockTCP

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "net/Wire.h"
 
@@ -21,6 +23,8 @@ namespace karune {
 class SockDesc {
  public:
   static constexpr std::chrono::milliseconds DefaultSendTimeout{5000};
+  // Bytes a peer may leave unsent before it counts as not reading.
+  static constexpr size_t DefaultQueueLimit = 1 << 20;
 
   // Takes ownership of a connected stream socket.
   explicit SockDesc(int fd);
@@ -42,11 +46,12 @@ class SockDesc {
   // The same with a maximum of LineBufferSize.
   int ReceiveLine(std::string& line);
 
-  // Converts the text (up to its first NUL) and sends it with CR LF as one
-  // write, so concurrent lines never mix. Refused (false, nothing sent) when
-  // any CR LF-separated line of the converted text is longer than
-  // MaxWireLine. A send that cannot complete within the send timeout, or
-  // fails at all, shuts the connection down and gives false.
+  // Converts the text (up to its first NUL) and queues it with CR LF as one
+  // piece, so concurrent lines never mix; the connection's writer thread
+  // sends it. Refused (false, nothing sent) when any CR LF-separated line of
+  // the converted text is longer than MaxWireLine, or when the connection is
+  // shut down. A peer that leaves more than the queue limit unsent, or whose
+  // socket takes nothing for the send timeout, is shut down.
   bool SendLine(std::string_view text);
 
   // The wire form of a line with its CR LF, empty when it would not fit; a
@@ -55,8 +60,7 @@ class SockDesc {
   // Sends what PrepareLine gave (nothing for an empty text), like SendLine.
   bool SendPrepared(std::string_view wire);
 
-  // Sends the bytes unconverted; length 0 means up to the first NUL. A failed
-  // send shuts the connection down like SendLine does.
+  // Queues the bytes unconverted; length 0 means up to the first NUL.
   void SendRaw(const char* bytes, int length);
 
   // Ends both directions now; the reader gets -1, the peer sees the end.
@@ -66,6 +70,10 @@ class SockDesc {
   // How long one send may block before the connection is given up; 0 waits
   // for ever. False if the socket refused the setting.
   bool SetSendTimeout(std::chrono::milliseconds timeout);
+  // 0 lets the queue grow without limit (the host's own local connection,
+  // whose reader is this program and never stops for good).
+  void SetQueueLimit(size_t bytes);
+
   // Caps the kernel's send buffer, and with it how much a peer that stopped
   // reading can leave queued before a send blocks.
   bool SetSendBuffer(int bytes);
@@ -76,9 +84,18 @@ class SockDesc {
  private:
   int ReceiveText(std::string& text, int maximum);
   bool SendAll(const char* bytes, size_t length);
+  bool Enqueue(std::string_view bytes);
+  void WriteLoop();
 
   const int fd_;
+  // Senders only queue their bytes; the writer thread puts them on the wire,
+  // so no sender ever waits for a peer.
   std::mutex sendMutex_;
+  std::condition_variable outReady_;
+  std::string out_;
+  size_t queueLimit_ = DefaultQueueLimit;
+  bool stopWriter_ = false;
+  std::thread writer_;
   std::atomic<bool> shutDown_{false};
 
   // Reader-side state: bytes received past the last line's LF wait here for
