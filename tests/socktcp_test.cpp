@@ -261,6 +261,8 @@ TEST(SockDesc, ConcurrentSendersNeverInterleave) {
   // another sender could slip in between without the connection's lock.
   const int small = 4096;
   setsockopt(link.near->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  // The senders outrun the reader by more than the default queue allows.
+  link.near->SetQueueLimit(0);
   auto far = link.TakePeer();
   constexpr int Senders = 4;
   constexpr int LinesEach = 300;
