@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace karune {
@@ -84,23 +85,29 @@ bool EveryLineFits(std::string_view wire) {
 
 // ---------------------------------------------------------------- SockDesc
 
-SockDesc::SockDesc(int fd) : fd_(fd) {
+namespace {
+std::atomic<unsigned> nextPump{0};
+}
+
+SockDesc::SockDesc(int fd) : fd_(fd), pumpIndex_(nextPump.fetch_add(1) % SendPump::kPumps) {
   line_.reserve(LineBufferSize);
 #ifdef SO_NOSIGPIPE
   const int on = 1;
   setsockopt(fd_, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #endif
   SetSendTimeout(DefaultSendTimeout);
-  writer_ = std::thread([this] { WriteLoop(); });
 }
 
 SockDesc::~SockDesc() {
+  SendPump::For(this).Forget(this);
+  // What is still queued goes out first (an X, say), bounded by the send
+  // timeout of the blocking socket.
+  std::string rest = std::move(inflight_);
   {
     std::lock_guard<std::mutex> lock(sendMutex_);
-    stopWriter_ = true;
+    rest += out_;
   }
-  outReady_.notify_one();
-  writer_.join();  // what was queued goes out first (an X, say)
+  if (!rest.empty() && !shutDown_.load()) SendAll(rest.data(), rest.size());
   if (fd_ >= 0) close(fd_);
 }
 
@@ -109,37 +116,17 @@ void SockDesc::SetQueueLimit(size_t bytes) {
   queueLimit_ = bytes;
 }
 
-// Sends whatever the senders queued, many lines per system call. Only this
-// thread writes to the socket, so the queue order is the wire order.
-void SockDesc::WriteLoop() {
-  std::string batch;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(sendMutex_);
-      outReady_.wait(lock, [&] { return !out_.empty() || stopWriter_; });
-      if (out_.empty()) return;
-      batch.swap(out_);
-      out_.clear();
-    }
-    if (!shutDown_.load() && !SendAll(batch.data(), batch.size())) {
-      std::lock_guard<std::mutex> lock(sendMutex_);
-      out_.clear();
-    }
-    batch.clear();
-  }
-}
-
 bool SockDesc::Enqueue(std::string_view bytes) {
-  bool wake = false;
+  bool schedule = false;
   {
     std::lock_guard<std::mutex> lock(sendMutex_);
     if (shutDown_.load()) return false;
     if (queueLimit_ == 0 || out_.size() + bytes.size() <= queueLimit_) {
-      // The writer sleeps only on an empty queue: waking it once per batch
-      // saves a futex call per line.
-      wake = out_.empty();
       out_.append(bytes);
       bytes = {};
+      // Already waiting for the pump: it takes everything queued at once.
+      schedule = !scheduled_;
+      scheduled_ = true;
     }
   }
   if (!bytes.empty()) {
@@ -147,8 +134,170 @@ bool SockDesc::Enqueue(std::string_view bytes) {
     Shutdown();
     return false;
   }
-  if (wake) outReady_.notify_one();
+  if (schedule) SendPump::For(this).Schedule(this);
   return true;
+}
+
+// ---------------------------------------------------------------- SendPump
+
+SendPump& SendPump::For(const SockDesc* d) {
+  // A few pumps share the connections, so one line to many users is written
+  // by several threads at once.
+  static SendPump pumps[kPumps];
+  return pumps[d->pumpIndex_];
+}
+
+SendPump::SendPump() {
+  int fds[2];
+  if (pipe(fds) == 0) {
+    wakeRead_ = fds[0];
+    wakeWrite_ = fds[1];
+    SetBlocking(wakeRead_, false);
+    SetBlocking(wakeWrite_, false);
+    SetCloseOnExec(wakeRead_);
+    SetCloseOnExec(wakeWrite_);
+  }
+  thread_ = std::thread([this] { Loop(); });
+}
+
+SendPump::~SendPump() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  Wake();
+  thread_.join();
+  if (wakeRead_ >= 0) close(wakeRead_);
+  if (wakeWrite_ >= 0) close(wakeWrite_);
+}
+
+void SendPump::Wake() {
+  // One byte per sleep of the pump is enough; later ones would only cost.
+  if (!wakePending_.exchange(true)) {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = write(wakeWrite_, &b, 1);
+  }
+}
+
+void SendPump::Schedule(SockDesc* d) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready_.push_back(d);
+  }
+  Wake();
+}
+
+void SendPump::Forget(SockDesc* d) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ready_.erase(std::remove(ready_.begin(), ready_.end(), d), ready_.end());
+  if (d->pumpBlocked_) {
+    blocked_.erase(std::remove(blocked_.begin(), blocked_.end(), d), blocked_.end());
+    d->pumpBlocked_ = false;
+  }
+  idle_.wait(lock, [&] { return busy_ != d; });
+}
+
+// Writes as much of the connection's bytes as the socket takes now. False
+// when some must wait for the socket to drain.
+bool SendPump::Flush(SockDesc* d) {
+  {
+    std::lock_guard<std::mutex> lock(d->sendMutex_);
+    d->inflight_ += d->out_;
+    d->out_.clear();
+    d->scheduled_ = false;
+  }
+  std::string& bytes = d->inflight_;
+  size_t off = 0;
+  while (off < bytes.size()) {
+    const ssize_t n = send(d->fd_, bytes.data() + off, bytes.size() - off, SendFlags | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      d->Shutdown();
+      bytes.clear();
+      return true;
+    }
+    off += static_cast<size_t>(n);
+  }
+  bytes.erase(0, off);
+  return bytes.empty();
+}
+
+void SendPump::Loop() {
+  std::vector<pollfd> fds;
+  for (;;) {
+    // Everything scheduled, one connection at a time; Forget waits for busy_.
+    for (;;) {
+      SockDesc* d = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_) return;
+        if (ready_.empty()) break;
+        d = ready_.front();
+        ready_.pop_front();
+        busy_ = d;
+      }
+      const bool done = Flush(d);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_ = nullptr;
+        if (!done && !d->pumpBlocked_) {
+          d->pumpBlocked_ = true;
+          d->pumpDeadline_ = std::chrono::steady_clock::now() + d->SendTimeout();
+          blocked_.push_back(d);
+        } else if (done && d->pumpBlocked_) {
+          d->pumpBlocked_ = false;
+          blocked_.erase(std::remove(blocked_.begin(), blocked_.end(), d), blocked_.end());
+        }
+      }
+      idle_.notify_all();
+    }
+
+    // Sleep until woken, or until a blocked socket can take more. The flag
+    // is cleared before ready_ is looked at, so no wake-up can be missed.
+    wakePending_ = false;
+    char drain[64];
+    while (read(wakeRead_, drain, sizeof drain) > 0) {
+    }
+    fds.clear();
+    fds.push_back({wakeRead_, POLLIN, 0});
+    int timeout = -1;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+      for (const SockDesc* b : blocked_) fds.push_back({b->fd_, POLLOUT, 0});
+      if (!blocked_.empty()) timeout = 50;
+      if (!ready_.empty()) timeout = 0;
+    }
+    poll(fds.data(), fds.size(), timeout);
+
+    // Blocked sockets that drained get another go; those stuck past their
+    // time are given up, so that their readers end.
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < blocked_.size();) {
+      SockDesc* b = blocked_[i];
+      bool writable = false;
+      for (size_t k = 1; k < fds.size(); ++k) {
+        if (fds[k].fd == b->fd_ && (fds[k].revents & (POLLOUT | POLLERR | POLLHUP))) writable = true;
+      }
+      const bool expired = !writable && now >= b->pumpDeadline_;
+      if (!writable && !expired) {
+        ++i;
+        continue;
+      }
+      blocked_.erase(blocked_.begin() + static_cast<long>(i));
+      b->pumpBlocked_ = false;
+      if (writable) {
+        ready_.push_back(b);
+      } else {
+        b->Shutdown();
+        b->inflight_.clear();
+        std::lock_guard<std::mutex> dl(b->sendMutex_);
+        b->out_.clear();
+      }
+    }
+  }
 }
 
 bool SockDesc::SetSendBuffer(int bytes) {
@@ -157,6 +306,7 @@ bool SockDesc::SetSendBuffer(int bytes) {
 
 bool SockDesc::SetSendTimeout(std::chrono::milliseconds timeout) {
   const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
+  sendTimeoutMs_ = ms == 0 ? std::numeric_limits<int64_t>::max() / 4 : ms;
   timeval tv{};
   tv.tv_sec = static_cast<decltype(tv.tv_sec)>(ms / 1000);
   tv.tv_usec = static_cast<decltype(tv.tv_usec)>((ms % 1000) * 1000);
@@ -167,7 +317,6 @@ void SockDesc::Shutdown() {
   // The flag first: a reader that wakes from the shutdown must see it even
   // if it still holds complete lines in its buffer.
   if (!shutDown_.exchange(true)) shutdown(fd_, SHUT_RDWR);
-  outReady_.notify_one();
 }
 
 int SockDesc::ReceiveText(std::string& text, int maximum) {

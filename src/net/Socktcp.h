@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,18 +87,27 @@ class SockDesc {
   int ReceiveText(std::string& text, int maximum);
   bool SendAll(const char* bytes, size_t length);
   bool Enqueue(std::string_view bytes);
-  void WriteLoop();
 
   const int fd_;
-  // Senders only queue their bytes; the writer thread puts them on the wire,
-  // so no sender ever waits for a peer.
+  // Senders only queue their bytes; the send pump puts them on the wire, so
+  // no sender ever waits for a peer. out_, scheduled_ and queueLimit_ are
+  // guarded by sendMutex_; the pump alone touches inflight_ while the
+  // connection is registered with it, and pumpBlocked_ / pumpDeadline_ under
+  // its own lock.
+  friend class SendPump;
+  std::chrono::milliseconds SendTimeout() const {
+    return std::chrono::milliseconds(sendTimeoutMs_.load());
+  }
   std::mutex sendMutex_;
-  std::condition_variable outReady_;
   std::string out_;
+  bool scheduled_ = false;
   size_t queueLimit_ = DefaultQueueLimit;
-  bool stopWriter_ = false;
-  std::thread writer_;
+  std::string inflight_;
+  bool pumpBlocked_ = false;
+  std::chrono::steady_clock::time_point pumpDeadline_;
+  std::atomic<int64_t> sendTimeoutMs_{DefaultSendTimeout.count()};
   std::atomic<bool> shutDown_{false};
+  const unsigned pumpIndex_;
 
   // Reader-side state: bytes received past the last line's LF wait here for
   // the next call. Touched by the reading thread only.
@@ -105,6 +116,36 @@ class SockDesc {
   int pendingStart_ = 0;
   int pendingEnd_ = 0;
   std::string line_;
+};
+
+// One thread that writes every connection's queued bytes, many lines per
+// system call when they pile up, and gives up on a connection whose socket
+// takes nothing for its send timeout.
+class SendPump {
+ public:
+  static constexpr unsigned kPumps = 8;
+  static SendPump& For(const SockDesc* d);
+  void Schedule(SockDesc* d);
+  // Returns once the pump holds no reference to the connection any more.
+  void Forget(SockDesc* d);
+
+ private:
+  SendPump();
+  ~SendPump();
+  void Loop();
+  void Wake();
+  bool Flush(SockDesc* d);
+
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::deque<SockDesc*> ready_;
+  std::vector<SockDesc*> blocked_;
+  SockDesc* busy_ = nullptr;
+  bool stop_ = false;
+  std::atomic<bool> wakePending_{false};
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::thread thread_;
 };
 
 // The socket layer of one connected copy: the local name and address, the
