@@ -234,6 +234,40 @@ TEST(Lockstep, ThreeCopiesPlayAWholeGame) {
   EXPECT_TRUE(host.WaitFor([&] { return host.ended == 1; }));
 }
 
+// Users who log in while moves are being relayed still see every line of
+// the game once and in order: their copies end each game they saw whole, or
+// joined during, with the players' digest.
+TEST(Lockstep, LateJoinersNeverDiverge) {
+  Copy host(21), a(22), b(23);
+  ASSERT_EQ(host.Host("host"), 0);
+  const int port = host.port();
+  ASSERT_EQ(a.Join("a", port), 0);
+  ASSERT_EQ(b.Join("b", port), 0);
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+  for (Copy* c : {&host, &a, &b}) c->AutoPlay(true);
+  constexpr int kGames = 6;
+  std::vector<std::unique_ptr<Copy>> watchers;
+  for (int game = 0; game < kGames; ++game) {
+    host.On([&] { host.client->StartGame({"host", "a", "b"}); });
+    // Someone logs in while this game is being played.
+    watchers.push_back(std::make_unique<Copy>(30 + game));
+    ASSERT_EQ(watchers.back()->Join("w" + std::to_string(game), port), 0);
+    ASSERT_TRUE(host.WaitFor([&] { return host.endDigests.size() == static_cast<size_t>(game + 1); },
+                             10s));
+  }
+  const auto digests = host.On([&] { return host.endDigests; });
+  for (Copy* c : {&a, &b}) EXPECT_EQ(c->On([&] { return c->endDigests; }), digests);
+  for (size_t w = 0; w < watchers.size(); ++w) {
+    Copy& c = *watchers[w];
+    const size_t later = digests.size() - w - 1;  // games started after it logged in
+    ASSERT_TRUE(c.WaitFor([&] { return c.endDigests.size() >= later; }));
+    const auto seen = c.On([&] { return c.endDigests; });
+    ASSERT_LE(seen.size(), later + 1);
+    // Whatever it saw is the end of the players' list.
+    EXPECT_TRUE(std::equal(seen.rbegin(), seen.rend(), digests.rbegin())) << "watcher " << w;
+  }
+}
+
 TEST(Connecting, Failures) {
   Copy c;
   // Nothing listens there (a port just freed).
