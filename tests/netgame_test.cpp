@@ -13,19 +13,6 @@ namespace karune::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Lines = std::vector<std::string>;
-
-Lines ReadLines(RawClient& c, size_t n) {
-  Lines out;
-  for (size_t i = 0; i < n; ++i) {
-    auto l = c.ReadLine();
-    if (!l) break;
-    out.push_back(*l);
-  }
-  return out;
-}
-
-bool Quiet(RawClient& c) { return !c.ReadLine(150ms).has_value(); }
 
 class NetGame : public ::testing::Test {
  protected:

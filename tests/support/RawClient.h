@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace karune::testing {
 
@@ -102,5 +103,23 @@ class RawClient {
   bool closed_ = false;
   std::string buffer_;
 };
+
+using Lines = std::vector<std::string>;
+
+// Up to n lines, fewer if the peer goes quiet or closes.
+inline Lines ReadLines(RawClient& c, size_t n) {
+  Lines out;
+  for (size_t i = 0; i < n; ++i) {
+    auto l = c.ReadLine();
+    if (!l) break;
+    out.push_back(*l);
+  }
+  return out;
+}
+
+// Nothing more arrives within a short wait.
+inline bool Quiet(RawClient& c) {
+  return !c.ReadLine(std::chrono::milliseconds(150)).has_value() && c.pending().empty();
+}
 
 }  // namespace karune::testing
