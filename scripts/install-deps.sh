@@ -3,7 +3,8 @@
 # Needs root, or sudo for a normal user.
 set -eu
 
-PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev"
+PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+  qt6-base-dev qt6-multimedia-dev libgl-dev fonts-ipafont-gothic"
 
 missing=""
 for p in $PACKAGES; do

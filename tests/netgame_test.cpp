@@ -239,16 +239,26 @@ TEST(Lockstep, LateJoinersNeverDiverge) {
     // Someone logs in while this game is being played.
     watchers.push_back(std::make_unique<Copy>(30 + game));
     ASSERT_EQ(watchers.back()->Join("w" + std::to_string(game), port), 0);
+    // Logged in before the next game starts, so it sees that one from its
+    // first line (a login between a start and the host's deal gets no log).
+    Copy& w = *watchers.back();
+    ASSERT_TRUE(w.WaitFor([&] { return !w.client->lobby().users.empty(); }));
     ASSERT_TRUE(host.WaitFor([&] { return host.endDigests.size() == static_cast<size_t>(game + 1); },
                              10s));
   }
+  // One more game that every watcher sees from its start.
+  host.On([&] { host.client->StartGame({"host", "a", "b"}); });
+  ASSERT_TRUE(host.WaitFor([&] { return host.endDigests.size() == kGames + 1; }, 10s));
   const auto digests = host.On([&] { return host.endDigests; });
   for (Copy* c : {&a, &b}) EXPECT_EQ(c->On([&] { return c->endDigests; }), digests);
   for (size_t w = 0; w < watchers.size(); ++w) {
     Copy& c = *watchers[w];
     const size_t later = digests.size() - w - 1;  // games started after it logged in
-    ASSERT_TRUE(c.WaitFor([&] { return c.endDigests.size() >= later; }));
+    // It saw the last game through, whatever else it saw.
+    ASSERT_TRUE(c.WaitFor([&] { return !c.endDigests.empty() && c.endDigests.back() == digests.back(); }))
+        << "watcher " << w;
     const auto seen = c.On([&] { return c.endDigests; });
+    ASSERT_GE(seen.size(), later);
     ASSERT_LE(seen.size(), later + 1);
     // Whatever it saw is the end of the players' list.
     EXPECT_TRUE(std::equal(seen.rbegin(), seen.rend(), digests.rbegin())) << "watcher " << w;

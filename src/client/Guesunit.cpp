@@ -108,6 +108,13 @@ ClientConnection::~ClientConnection() {
     Disconnect();
     while (client_) main_.ProcessPending(std::chrono::milliseconds(10));
   }
+  // Destroyed from inside the end handling's wait for the host threads: that
+  // wait is finished here, and the end handling returns without touching us.
+  if (ending_ && sock_) {
+    WaitForHostThreads(alive_);
+    Teardown();
+  }
+  *alive_ = false;
 }
 
 void ClientConnection::SetMenuState(MenuState state) {
@@ -167,7 +174,10 @@ int ClientConnection::StartConnection(const ConnectSettings& settings, std::stri
     }
     if (!conn) {
       sock_->CloseListener();
-      WaitForHostThreads();
+      const auto alive = alive_;
+      ending_ = true;
+      if (!WaitForHostThreads(alive)) return -1;
+      ending_ = false;
       Teardown();
       return -1;
     }
@@ -239,8 +249,12 @@ void ClientConnection::HandleLine(const char* text) {
   }
 }
 
-void ClientConnection::WaitForHostThreads() {
-  while (sock_->ThreadCount() != 0) main_.ProcessPending(std::chrono::milliseconds(10));
+bool ClientConnection::WaitForHostThreads(const std::shared_ptr<bool>& alive) {
+  // The threads' end handling runs on this thread, inside this wait; so may
+  // the destruction of this object, which alive then reports.
+  MainThread& main = main_;
+  while (*alive && sock_->ThreadCount() != 0) main.ProcessPending(std::chrono::milliseconds(10));
+  return *alive;
 }
 
 void ClientConnection::Teardown() {
@@ -250,6 +264,8 @@ void ClientConnection::Teardown() {
 }
 
 void ClientConnection::OnClientEnd(GuesProc* proc) {
+  const auto alive = alive_;
+  ending_ = true;
   connected_ = false;
   if (proc->thread_.joinable()) proc->thread_.join();
   sock_->ReleaseConnection(std::move(proc->conn));
@@ -261,8 +277,9 @@ void ClientConnection::OnClientEnd(GuesProc* proc) {
     // the host's own login was refused: otherwise their threads would keep
     // the wait below from ending.
     host_->ShutdownAll();
-    WaitForHostThreads();
+    if (!WaitForHostThreads(alive)) return;
   }
+  ending_ = false;
   Teardown();
   lobby_.users.clear();
   view_.UserListChanged();

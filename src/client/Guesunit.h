@@ -44,7 +44,7 @@ class ClientView {
 struct ConnectSettings {
   bool hostMode = false;
   std::string handle;   // Shift-JIS
-  std::string address;  // ignored in host mode
+  std::string address = "127.0.0.1";  // ignored in host mode
   std::string portText = "7974";
 };
 
@@ -109,7 +109,7 @@ class ClientConnection {
   friend class GuesProc;
   void HandleLine(const char* line);  // main thread
   void OnClientEnd(GuesProc* proc);   // main thread
-  void WaitForHostThreads();
+  bool WaitForHostThreads(const std::shared_ptr<bool>& alive);
   void Teardown();
 
   MainThread& main_;
@@ -128,6 +128,8 @@ class ClientConnection {
   bool connected_ = false;
   std::atomic<bool> loginRefused_{false};
   MenuState menuState_ = MenuState::NotConnected;
+  bool ending_ = false;  // the end handling is waiting for the host threads
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Reads a port text as a whole decimal number; false if it is not one.

@@ -253,12 +253,16 @@ void SendPump::Loop() {
       idle_.notify_all();
     }
 
-    // Sleep until woken, or until a blocked socket can take more. The flag
-    // is cleared before ready_ is looked at, so no wake-up can be missed.
-    wakePending_ = false;
+    // Sleep until woken, or until a blocked socket can take more. The pipe
+    // is drained before the flag is cleared, and the flag cleared before
+    // ready_ is looked at: a wake-up after the clearing always leaves a byte
+    // for poll. (Cleared first, a drain could eat the byte of a wake-up whose
+    // connection Forget then took out of ready_, leaving the flag set and the
+    // pump asleep for good.)
     char drain[64];
     while (read(wakeRead_, drain, sizeof drain) > 0) {
     }
+    wakePending_ = false;
     fds.clear();
     fds.push_back({wakeRead_, POLLIN, 0});
     int timeout = -1;

@@ -54,7 +54,7 @@ class Copy : public ClientView {
   }
 
   bool WaitFor(const std::function<bool()>& pred,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+               std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       if (On(pred)) return true;

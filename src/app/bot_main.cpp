@@ -1,0 +1,264 @@
+// karune-bot: a headless computer player, or a headless host that seats
+// players and runs games. One line per finished game on standard output.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bot/Bot.h"
+#include "bot/Text.h"
+#include "client/Guesunit.h"
+#include "client/MainThread.h"
+
+namespace {
+
+using karune::bot::BotSettings;
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+constexpr char kUsage[] =
+    "Usage:\n"
+    "  karune-bot --connect ADDRESS [--port P] --handle H [--strategy S] [--games N]\n"
+    "  karune-bot --serve [--port P] --handle H --start A,B,C[,...] [--games N] [--strategy S]\n"
+    "\n"
+    "Plays Sevens as a computer player. With --connect it logs in to a host, plays\n"
+    "its seat whenever it is its turn and watches otherwise; it leaves after N\n"
+    "finished games, or when the connection ends. With --serve it is the host: it\n"
+    "waits until every handle of --start is logged in, starts a game with those\n"
+    "players (3 to 6; its own handle may be one of them), starts the next after\n"
+    "each end until N games (default 1) are played, then closes every connection.\n"
+    "\n"
+    "Each finished game prints one line:\n"
+    "  game N: HANDLE=SCORE ... digest=HEX\n"
+    "\n"
+    "Options:\n"
+    "  --port P        TCP port (default 7974; with --serve, 0 takes a free one)\n"
+    "  --handle H      the handle to log in with (at most 31 bytes in Shift-JIS)\n"
+    "  --strategy S    smart (default) or random\n"
+    "  --games N       games to play; a client leaves after N, by default it stays\n"
+    "  --seed N        seed of the deals and the moves (default: from the clock)\n"
+    "  --think N       smart: deals looked at per candidate move (default 96; 0: none)\n"
+    "  --pace P        off (default) or real: keep the game's animation pauses\n"
+    "  --help          this text\n"
+    "\n"
+    "Exit status: 0 done, 1 the connection failed or the handle was refused,\n"
+    "2 bad arguments.\n";
+
+volatile std::sig_atomic_t interrupted = 0;
+void OnSignal(int) { interrupted = 1; }
+
+std::string Terminal(std::string_view sjis) {
+  if (auto u = karune::bot::SjisToUtf8(sjis)) return *u;
+  return std::string(sjis);
+}
+
+struct UsageError {
+  std::string message;
+};
+
+std::optional<long long> Number(std::string_view text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+std::string Handle(std::string_view utf8, std::string_view what) {
+  if (utf8.empty()) throw UsageError{std::string(what) + " is empty"};
+  auto sjis = karune::bot::Utf8ToSjis(utf8);
+  if (!sjis) throw UsageError{std::string(what) + " '" + std::string(utf8) + "' has characters Shift-JIS cannot hold"};
+  if (sjis->size() > static_cast<size_t>(karune::MaxHandleBytes)) {
+    throw UsageError{std::string(what) + " '" + std::string(utf8) + "' is longer than 31 bytes in Shift-JIS"};
+  }
+  return *sjis;
+}
+
+struct Options {
+  BotSettings bot;
+  bool help = false;
+  std::string shownAddress;
+};
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  BotSettings& b = o.bot;
+  std::optional<std::string> connect, handle, port, start, games, strategy, seed, think, pace;
+  bool serve = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return o;
+    }
+    if (arg == "--serve") {
+      serve = true;
+      continue;
+    }
+    std::string_view name = arg, value;
+    bool inlineValue = false;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inlineValue = true;
+    }
+    std::optional<std::string>* slot = nullptr;
+    if (name == "--connect") slot = &connect;
+    else if (name == "--handle") slot = &handle;
+    else if (name == "--port") slot = &port;
+    else if (name == "--start") slot = &start;
+    else if (name == "--games") slot = &games;
+    else if (name == "--strategy") slot = &strategy;
+    else if (name == "--seed") slot = &seed;
+    else if (name == "--think") slot = &think;
+    else if (name == "--pace") slot = &pace;
+    else throw UsageError{"unknown argument '" + std::string(arg) + "'"};
+    if (!inlineValue) {
+      if (i + 1 >= argc) throw UsageError{std::string(name) + " needs a value"};
+      value = argv[++i];
+    }
+    if (slot->has_value()) throw UsageError{std::string(name) + " given twice"};
+    *slot = std::string(value);
+  }
+
+  if (serve == connect.has_value()) throw UsageError{"give exactly one of --connect ADDRESS and --serve"};
+  if (!handle) throw UsageError{"--handle is required"};
+  b.connect.hostMode = serve;
+  b.connect.handle = Handle(*handle, "the handle");
+
+  if (connect) {
+    if (connect->empty()) throw UsageError{"--connect needs an address"};
+    if (connect->size() > static_cast<size_t>(karune::MaxAddressBytes)) throw UsageError{"the address is longer than 127 bytes"};
+    b.connect.address = *connect;
+    o.shownAddress = *connect;
+  }
+  const int lowestPort = serve ? 0 : 1;
+  if (port) {
+    const auto p = Number(*port);
+    if (!p || *p < lowestPort || *p > 65535) {
+      throw UsageError{"--port must be a number from " + std::to_string(lowestPort) + " to 65535, not '" + *port + "'"};
+    }
+    b.connect.portText = std::to_string(*p);
+  } else {
+    b.connect.portText = std::to_string(karune::DefaultPort);
+  }
+
+  if (serve) {
+    if (!start) throw UsageError{"--serve needs --start A,B,C[,...]"};
+    std::string_view rest = *start;
+    for (;;) {
+      const size_t comma = rest.find(',');
+      b.start.push_back(Handle(rest.substr(0, comma), "a handle of --start"));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    if (b.start.size() < static_cast<size_t>(karune::MinSeats) ||
+        b.start.size() > static_cast<size_t>(karune::MaxSeats)) {
+      throw UsageError{"--start needs 3 to 6 handles, not " + std::to_string(b.start.size())};
+    }
+    for (size_t i = 0; i < b.start.size(); ++i) {
+      for (size_t j = i + 1; j < b.start.size(); ++j) {
+        if (b.start[i] == b.start[j]) throw UsageError{"--start names '" + Terminal(b.start[i]) + "' twice"};
+      }
+    }
+    b.games = 1;
+  } else if (start) {
+    throw UsageError{"--start is for --serve only"};
+  }
+  if (games) {
+    const auto n = Number(*games);
+    if (!n || *n < 1 || *n > 1000000000) throw UsageError{"--games must be a positive number, not '" + *games + "'"};
+    b.games = static_cast<int>(*n);
+  }
+  if (strategy) {
+    const auto s = karune::bot::ParseStrategy(*strategy);
+    if (!s) throw UsageError{"--strategy must be smart or random, not '" + *strategy + "'"};
+    b.strategy = *s;
+  }
+  if (seed) {
+    const auto n = Number(*seed);
+    if (!n || *n > 0xffffffffLL) throw UsageError{"--seed must be a number from 0 to 4294967295, not '" + *seed + "'"};
+    b.seed = static_cast<uint32_t>(*n);
+  } else {
+    b.seed = std::random_device{}();
+  }
+  if (think) {
+    const auto n = Number(*think);
+    if (!n || *n > 100000) throw UsageError{"--think must be a number from 0 to 100000, not '" + *think + "'"};
+    b.smart.samples = static_cast<int>(*n);
+  }
+  if (pace) {
+    if (*pace != "off" && *pace != "real") throw UsageError{"--pace must be off or real, not '" + *pace + "'"};
+    b.pacedReal = *pace == "real";
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    options = Parse(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "karune-bot: %s\nTry 'karune-bot --help'.\n", e.message.c_str());
+    return ExitUsage;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return ExitOk;
+  }
+  const BotSettings& settings = options.bot;
+  const std::string shownHandle = Terminal(settings.connect.handle);
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  karune::QueueMainThread main;
+  karune::bot::BotPlayer bot(main, settings);
+  bot.onResult = [](const std::string& line) {
+    std::printf("%s\n", Terminal(line).c_str());
+    std::fflush(stdout);
+  };
+
+  std::string error;
+  if (bot.Start(error) != 0) {
+    std::string why = error.empty() ? "" : ": " + Terminal(error);
+    if (settings.connect.hostMode) {
+      std::fprintf(stderr, "karune-bot: cannot serve on port %s%s\n", settings.connect.portText.c_str(), why.c_str());
+    } else {
+      std::fprintf(stderr, "karune-bot: cannot connect to %s port %s%s\n", options.shownAddress.c_str(),
+                   settings.connect.portText.c_str(), why.c_str());
+    }
+    return ExitFailed;
+  }
+  if (settings.connect.hostMode) {
+    std::fprintf(stderr, "karune-bot: listening on port %d\n", bot.connection().port());
+  }
+
+  bool leaving = false;
+  while (!bot.done()) {
+    main.ProcessPending(std::chrono::milliseconds(50));
+    if (interrupted && !leaving) {
+      leaving = true;
+      bot.Leave();
+    }
+  }
+  if (bot.loginRefused()) {
+    std::fprintf(stderr, "karune-bot: the host refused the handle '%s': it is in use\n", shownHandle.c_str());
+    return ExitFailed;
+  }
+  if (interrupted) {
+    std::fprintf(stderr, "karune-bot: stopped after %d games\n", bot.gamesSeen());
+    return ExitFailed;
+  }
+  return ExitOk;
+}

@@ -1,0 +1,191 @@
+// The desktop program: the main window, and a connection started from the
+// command line until the connection dialog takes that over.
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "client/Guesunit.h"
+#include "table/Mainunit.h"
+#include "table/QtText.h"
+
+#ifndef KARUNE_VERSION
+#define KARUNE_VERSION "0"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "Usage: karune [--host HANDLE | --join ADDRESS --handle HANDLE] [--port PORT]\n"
+    "       karune --help | --version\n"
+    "\n"
+    "Sevens (七並べ) for three to six players over TCP/IP.\n"
+    "\n"
+    "  --host HANDLE     start as the host and log in as HANDLE\n"
+    "  --join ADDRESS    connect to the host at ADDRESS (name or dotted address)\n"
+    "  --handle HANDLE   the handle to log in with, for --join\n"
+    "  --port PORT       the TCP port (default 7974)\n"
+    "  --help            print this text and exit\n"
+    "  --version         print the version and exit\n"
+    "\n"
+    "Without --host or --join the window opens unconnected. On the host,\n"
+    "Game > Start (F3) starts a game with the first three to six users in the\n"
+    "user list, in the order they logged in. Handles are at most 31 bytes in\n"
+    "Shift-JIS.\n";
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool measureStartup = false;  // exits once the window is first painted
+  bool host = false;
+  std::string handle;
+  std::string address;
+  std::string port = "7974";
+  bool hasHandle = false;
+  bool hasAddress = false;
+};
+
+// Options of our own start with "--"; Qt's own ("-platform ...") pass.
+bool Parse(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    if (a == "--help") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--measure-startup") {
+      o.measureStartup = true;
+    } else if (a == "--host") {
+      if (!value(o.handle)) return false;
+      o.host = true;
+      o.hasHandle = true;
+    } else if (a == "--join") {
+      if (!value(o.address)) return false;
+      o.hasAddress = true;
+    } else if (a == "--handle") {
+      if (!value(o.handle)) return false;
+      o.hasHandle = true;
+    } else if (a == "--port") {
+      if (!value(o.port)) return false;
+    } else if (a.rfind("--", 0) == 0) {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (o.host && o.hasAddress) {
+    error = "--host and --join exclude each other";
+    return false;
+  }
+  if (o.hasAddress && !o.hasHandle) {
+    error = "--join needs --handle";
+    return false;
+  }
+  if (!o.host && !o.hasAddress && o.hasHandle) {
+    error = "--handle goes with --join";
+    return false;
+  }
+  return true;
+}
+
+// Ends the program right after the window's first paint, for the start-up
+// benchmark; says so on stdout so that the measurer need not wait for the exit.
+class FirstPaint : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !seen_) {
+      seen_ = true;
+      QTimer::singleShot(0, qApp, [] {
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+      });
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  bool seen_ = false;
+};
+
+int Run(int argc, char** argv, const Options& o) {
+  karune::ConnectSettings settings;
+  const bool connect = o.host || o.hasAddress;
+  if (connect) {
+    // Handles travel as Shift-JIS: one that cannot be written so is refused
+    // here rather than sent changed.
+    const karune::SjisText handle = karune::ToSjis(QString::fromLocal8Bit(o.handle.c_str()));
+    if (handle.replaced > 0) {
+      std::fprintf(stderr, "karune: the handle \"%s\" has characters that Shift-JIS cannot hold\n",
+                   o.handle.c_str());
+      return 2;
+    }
+    settings.hostMode = o.host;
+    settings.handle = handle.bytes;
+    settings.address = karune::ToSjis(QString::fromLocal8Bit(o.address.c_str())).bytes;
+    settings.portText = o.port;
+  }
+
+  QApplication app(argc, argv);
+  karune::TForm1 form;
+  FirstPaint firstPaint;
+  if (o.measureStartup) form.installEventFilter(&firstPaint);
+  // Connected before the window shows, so that a failed start shows none.
+  if (connect) {
+    std::string error;
+    if (form.StartConnection(settings, error) != 0) {
+      const QString why = error.empty() ? QString::fromUtf8("no connection could be made")
+                                        : karune::FromSjis(error);
+      std::fprintf(stderr, "karune: %s\n", why.toLocal8Bit().constData());
+      return 1;
+    }
+    if (o.host) {
+      std::printf("karune: hosting on port %d\n", form.client->port());
+      std::fflush(stdout);
+    }
+  }
+  form.show();
+  return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  std::string error;
+  if (!Parse(argc, argv, o, error)) {
+    std::fprintf(stderr, "karune: %s\n\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  // Neither needs a window, nor a display.
+  if (o.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("karune %s (カルネ Ver 1.00)\n", KARUNE_VERSION);
+    return 0;
+  }
+  try {
+    return Run(argc, argv, o);
+  } catch (const std::exception& e) {
+    // What escapes start-up or the loop is shown, as the platform would.
+    if (QApplication::instance()) {
+      QMessageBox::critical(nullptr, QString::fromUtf8("カルネ"), QString::fromLocal8Bit(e.what()));
+    }
+    std::fprintf(stderr, "karune: %s\n", e.what());
+    return 1;
+  }
+}

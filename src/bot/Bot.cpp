@@ -1,0 +1,191 @@
+#include "bot/Bot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+
+#include "net/Catalogue.h"
+
+namespace karune::bot {
+
+void PacedPresentation::Pause(int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    // Rounded up: a pause never ends before its time.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    main_.ProcessPending(std::min(left, std::chrono::milliseconds(10)));
+  }
+}
+
+std::string ResultLine(int number, const GameState& game) {
+  std::string out = "game " + std::to_string(number) + ":";
+  if (game.players) {
+    const CardPlayer& ps = *game.players;
+    for (int i = 0; i < ps.count; ++i) out += " " + ps[i].name + "=" + std::to_string(ps[i].score);
+  }
+  char digest[32];
+  std::snprintf(digest, sizeof digest, " digest=%016" PRIx64, game.Digest());
+  return out + digest;
+}
+
+namespace {
+std::unique_ptr<Presentation> MakeView(MainThread& main, bool paced) {
+  if (paced) return std::make_unique<PacedPresentation>(main);
+  return std::make_unique<NullPresentation>();
+}
+}  // namespace
+
+BotPlayer::BotPlayer(MainThread& main, BotSettings settings)
+    : main_(main),
+      settings_(std::move(settings)),
+      view_(MakeView(main, settings_.pacedReal)),
+      game_(*view_),
+      deck_(settings_.seed),
+      // Its own stream: the deck's shuffles must not shift with the moves.
+      random_(settings_.seed * 2654435761u + 1u) {
+  game_.onGameEnd = [this](const GameState& g) {
+    ++gamesSeen_;
+    gameEnded_ = true;
+    results_.push_back(ResultLine(gamesSeen_, g));
+    if (onResult) onResult(results_.back());
+  };
+  connection_ = std::make_unique<ClientConnection>(main_, game_, registry_, *this, deck_);
+}
+
+BotPlayer::~BotPlayer() {
+  {
+    std::lock_guard<std::mutex> lock(timerMutex_);
+    timerStop_ = true;
+  }
+  timerWake_.notify_all();
+  if (leaveTimer_.joinable()) leaveTimer_.join();
+  // The end of the connection calls back here, so end it while this is whole.
+  if (started_ && !done_) {
+    Leave();
+    while (!done_) main_.ProcessPending(std::chrono::milliseconds(10));
+  }
+  connection_.reset();
+  *alive_ = false;
+}
+
+void BotPlayer::Later(std::function<void()> work) {
+  main_.Post([alive = alive_, work = std::move(work)] {
+    if (*alive) work();
+  });
+}
+
+void BotPlayer::LeaveSoon() {
+  if (leaveScheduled_) return;
+  leaveScheduled_ = true;
+  if (leaveTimer_.joinable()) leaveTimer_.join();  // one from an earlier connection, long done
+  leaveTimer_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(timerMutex_);
+    if (!timerWake_.wait_for(lock, LeaveGrace, [this] { return timerStop_; })) {
+      Later([this] { Leave(); });
+    }
+  });
+}
+
+int BotPlayer::Start(std::string& error) {
+  if (started_ && !done_) return -1;
+  queried_ = synced_ = leaving_ = gameStarted_ = leaveScheduled_ = false;
+  const int r = connection_->StartConnection(settings_.connect, error);
+  started_ = r == 0;
+  done_ = false;
+  return r;
+}
+
+void BotPlayer::Leave() {
+  leaving_ = true;
+  connection_->Disconnect();
+}
+
+void BotPlayer::UserListChanged() {
+  if (!connection_->connected()) return;  // the list emptied at the end
+  // Our own user list has arrived, so the host has taken the login and any
+  // game log follows it; the answer to this query comes after both.
+  if (!queried_) {
+    queried_ = true;
+    connection_->SendToHost(line::ScoreQuery());
+  }
+  MaybeStartGame();
+}
+
+void BotPlayer::ScoreListChanged() {
+  if (synced_) return;
+  synced_ = true;
+  MaybeStartGame();
+  MaybeMove();
+}
+
+void BotPlayer::GameLineApplied(char kind) {
+  if (afterGameLine) afterGameLine(kind);
+  if (gameEnded_) {
+    gameEnded_ = false;
+    gameStarted_ = false;
+    const bool enough = settings_.games > 0 && gamesSeen_ >= settings_.games;
+    if (connection_->isHost()) {
+      if (enough) {
+        LeaveSoon();
+      } else {
+        // Not from inside the line's hand-over: the start sends on our own
+        // connection while its thread waits here.
+        Later([this] { MaybeStartGame(); });
+      }
+    } else if (enough) {
+      Leave();
+    }
+    return;
+  }
+  MaybeMove();
+}
+
+void BotPlayer::ConnectionEnded() {
+  done_ = true;
+  // Whatever game was on stays as it was; nothing may be played from it.
+  game_.gameRunning.store(0);
+}
+
+void BotPlayer::MaybeMove() {
+  if (!synced_ || leaving_ || !game_.IsMyMove()) return;
+  const Move m = ChooseMove(game_, settings_.strategy, random_, settings_.smart);
+  switch (m.kind) {
+    case Move::Play:
+      connection_->SendToHost(line::Play(m.card));
+      break;
+    case Move::Joker:
+      connection_->SendToHost(line::Joker(m.forced, m.card));
+      break;
+    case Move::Pass:
+      connection_->SendToHost(line::Pass());
+      break;
+  }
+  game_.moveSent = 1;
+}
+
+bool BotPlayer::EverySeatLoggedIn() const {
+  // The registry, not this copy's user list: a user who has just left may
+  // still be on the list, and a game started for it could miss the user's
+  // return (a login before this copy has applied the deal gets no replay).
+  type_ulist users;
+  connection_->host()->registry().Snapshot(users);
+  const auto first = users.handle.begin(), last = first + users.count;
+  return std::all_of(settings_.start.begin(), settings_.start.end(),
+                     [&](const std::string& h) { return std::find(first, last, h) != last; });
+}
+
+void BotPlayer::MaybeStartGame() {
+  if (!connection_->isHost() || !connection_->connected() || !synced_ || leaving_) return;
+  if (gameStarted_ || settings_.start.empty()) return;
+  if (settings_.games > 0 && gamesStarted_ >= settings_.games) return;
+  if (connection_->host()->GameInProgress() || !EverySeatLoggedIn()) return;
+  gameStarted_ = true;
+  ++gamesStarted_;
+  connection_->StartGame(settings_.start);
+}
+
+}  // namespace karune::bot

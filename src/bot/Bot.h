@@ -1,0 +1,128 @@
+// A computer player on one connection: in client mode it plays its seat and
+// watches otherwise; in host mode it also seats the players and starts game
+// after game. Everything here runs on the main thread it is given.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bot/Strategy.h"
+#include "client/Guesunit.h"
+#include "client/MainThread.h"
+#include "game/Game.h"
+#include "game/Presentation.h"
+#include "host/Userctl.h"
+
+namespace karune::bot {
+
+// Pauses that keep the main thread's queue running, as the window's do.
+class PacedPresentation : public NullPresentation {
+ public:
+  explicit PacedPresentation(MainThread& main) : main_(main) {}
+  void Pause(int milliseconds) override;
+
+ private:
+  MainThread& main_;
+};
+
+struct BotSettings {
+  ConnectSettings connect;          // handle and start list in Shift-JIS
+  std::vector<std::string> start;   // host mode: the handles to seat, in order
+  int games = 0;                    // games to play (host) or watch (client); 0: no limit
+  Strategy strategy = Strategy::Smart;
+  SmartSettings smart;
+  uint32_t seed = 1;
+  bool pacedReal = false;
+};
+
+// "game N: HANDLE=SCORE ... digest=HEX": the seats in order with their totals.
+std::string ResultLine(int number, const GameState& game);
+
+class BotPlayer : public ClientView {
+ public:
+  BotPlayer(MainThread& main, BotSettings settings);
+  ~BotPlayer() override;
+  BotPlayer(const BotPlayer&) = delete;
+  BotPlayer& operator=(const BotPlayer&) = delete;
+
+  // Connects (and in host mode starts the host). 0, or -1 with a message in
+  // Shift-JIS, empty where the connection layer gives none. May be called
+  // again once the connection has ended; the game count carries on.
+  int Start(std::string& error);
+  // Leaves now: the connection ends (in host mode, everyone's does).
+  void Leave();
+
+  // How long the host waits after its last game before it closes every
+  // connection: the lines it relayed are only queued for sending when its
+  // own copy applies them, and a closed connection drops its queue.
+  static constexpr std::chrono::milliseconds LeaveGrace{200};
+
+  // The connection started and has ended since.
+  bool done() const { return done_; }
+  // Caught up with the host: from now on this copy's state is the live game.
+  bool synced() const { return synced_; }
+  bool loginRefused() const { return connection_->loginRefused(); }
+  int gamesSeen() const { return gamesSeen_; }
+  const std::vector<std::string>& results() const { return results_; }
+
+  // Each finished game's line, as it is made (Shift-JIS handles).
+  std::function<void(const std::string&)> onResult;
+  // After every game line this copy has applied; tests use it to act mid-game.
+  std::function<void(char kind)> afterGameLine;
+
+  ClientConnection& connection() { return *connection_; }
+  GameState& game() { return game_; }
+  const BotSettings& settings() const { return settings_; }
+
+ private:
+  void UserListChanged() override;
+  void ScoreListChanged() override;
+  void GameLineApplied(char kind) override;
+  void ConnectionEnded() override;
+
+  void MaybeMove();
+  void MaybeStartGame();
+  bool EverySeatLoggedIn() const;
+  void LeaveSoon();
+  // Runs the work on the main thread later, unless this player is gone by then.
+  void Later(std::function<void()> work);
+
+  MainThread& main_;
+  BotSettings settings_;
+  std::unique_ptr<Presentation> view_;
+  GameState game_;
+  UserCTL registry_;
+  DeckSource deck_;
+  RandomSource random_;
+  std::unique_ptr<ClientConnection> connection_;
+
+  bool started_ = false;
+  bool done_ = false;
+  bool queried_ = false;
+  // The replay of a game in progress reaches this copy before the answer to
+  // its first score query does; until then the state may be history, and a
+  // move made from it could land on the live game.
+  bool synced_ = false;
+  bool gameEnded_ = false;
+  bool gameStarted_ = false;  // host: a game of ours runs
+  bool leaving_ = false;
+  bool leaveScheduled_ = false;
+  int gamesStarted_ = 0;
+  int gamesSeen_ = 0;
+  std::vector<std::string> results_;
+
+  // Main thread only: false once this player is destroyed.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::thread leaveTimer_;
+  std::mutex timerMutex_;
+  std::condition_variable timerWake_;
+  bool timerStop_ = false;
+};
+
+}  // namespace karune::bot

@@ -1,0 +1,45 @@
+// A computer player with a main thread of its own, so that another program
+// (or a test, or a benchmark) can run one beside its own main thread.
+#pragma once
+
+#include <memory>
+#include <thread>
+#include <type_traits>
+
+#include "bot/Bot.h"
+#include "client/MainThread.h"
+
+namespace karune::bot {
+
+class BotThread {
+ public:
+  explicit BotThread(BotSettings settings);
+  // Ends the connection (the host's: everyone's) and waits for it.
+  ~BotThread();
+  BotThread(const BotThread&) = delete;
+  BotThread& operator=(const BotThread&) = delete;
+
+  // Runs f on the player's thread and returns its result; the player may be
+  // used only there.
+  template <typename F>
+  auto On(F f) {
+    using R = decltype(f());
+    if constexpr (std::is_void_v<R>) {
+      main_.RunAndWait(f);
+    } else {
+      R result{};
+      main_.RunAndWait([&] { result = f(); });
+      return result;
+    }
+  }
+
+  BotPlayer& player() { return *player_; }
+  MainThread& main() { return main_; }
+
+ private:
+  QueueMainThread main_;
+  std::thread loop_;
+  std::unique_ptr<BotPlayer> player_;
+};
+
+}  // namespace karune::bot

@@ -1,0 +1,73 @@
+// The settings file: the connection and sound settings kept from one run to
+// the next, in an INI file of Shift-JIS lines ending in CR LF.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/Guesunit.h"
+
+namespace karune {
+
+struct SoundSettings {
+  bool enabled = true;
+  std::array<std::string, 4> files;  // by cue 1..4: turn, pass, winner, defeat
+};
+
+// An INI file held in memory: sections in file order, each with its entry
+// lines. Section and key names match without regard to case; values are
+// kept verbatim.
+class IniFile {
+ public:
+  struct Entry {
+    std::string key, value;
+  };
+  struct Section {
+    std::string name;
+    std::vector<Entry> entries;
+  };
+
+  // Comments, empty lines, lines before the first section and lines without
+  // "=" are dropped.
+  static IniFile Parse(std::string_view text);
+  std::string Serialize() const;  // "[name]", its entries, an empty line; CR LF
+
+  // Nothing when the section or key is missing (an empty value is a value).
+  const std::string* Find(std::string_view section, std::string_view key) const;
+  // Replaces the key's line in place, or appends it to the section, which is
+  // added after the others when missing.
+  void Set(std::string_view section, std::string_view key, std::string_view value);
+
+  std::vector<Section> sections;
+};
+
+class SettingsFile {
+ public:
+  // The file beside the executable, named after it with the extension
+  // "INI"; where that folder cannot be written, the same name in the user's
+  // configuration folder.
+  static std::string PathFor(const std::string& executablePath);
+
+  SettingsFile(std::string path, std::string programDirectory)
+      : path_(std::move(path)), programDirectory_(std::move(programDirectory)) {}
+
+  ConnectSettings LoadConnectSettings() const;
+  SoundSettings LoadSoundSettings() const;
+  // false when the file cannot be written; error then holds the message to
+  // show (Shift-JIS). Each save re-reads the file and keeps the other section.
+  bool SaveConnectSettings(const ConnectSettings& s, std::string& error) const;
+  bool SaveSoundSettings(const SoundSettings& s, std::string& error) const;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  IniFile Read() const;
+  bool Write(const IniFile& ini, std::string& error) const;
+
+  std::string path_;
+  std::string programDirectory_;  // ends in a separator; prefixes the default wave files
+};
+
+}  // namespace karune

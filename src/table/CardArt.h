@@ -1,0 +1,22 @@
+// The program's own card pictures, used when no card library file is found:
+// 52 faces and 13 back designs, 71 x 96, drawn at start-up.
+#pragma once
+
+#include <QImage>
+#include <QPainterPath>
+#include <span>
+
+namespace karune {
+
+inline constexpr int OwnArtCount = 65;  // faces 0..51, then the 13 backs
+inline constexpr int BackDesignCount = 13;
+
+// Fills images[0..64] (Format_RGB32, 71 x 96): faces in card-code order,
+// then the backs.
+void DrawOwnSet(std::span<QImage, OwnArtCount> images);
+
+// A suit symbol (0 clubs, 1 diamonds, 2 hearts, 3 spades) filling the unit
+// square; scale it to the size wanted. Also used by the bitmap generator.
+const QPainterPath& SuitPath(int suit);
+
+}  // namespace karune

@@ -1,0 +1,196 @@
+#include "Cardsdll.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstring>
+#include <ctime>
+#include <span>
+
+#include "CardArt.h"
+#include "Resources.h"
+
+namespace karune {
+namespace {
+
+constexpr int LibraryBitmapCount = 65;
+
+// Where the 65 bitmaps lie in the one build of the library file we read; its
+// own headers and resource directory are not interpreted.
+constexpr uint32_t CardLibraryOffsets[LibraryBitmapCount] = {
+    0xC8B0,  0xCD50,  0xD1F0,  0xD690,  0xDB30,  0xDFD0,  0xE470,  0xE910,  0xEDB0,  0xF250,  0xF6F0,
+    0x104C0, 0x11290, 0x12060, 0x12510, 0x129C0, 0x12E70, 0x13320, 0x137D0, 0x13C80, 0x14130, 0x145E0,
+    0x14A90, 0x14F40, 0x15D10, 0x16AE0, 0x178B0, 0x17D60, 0x18210, 0x186C0, 0x18B70, 0x19020, 0x194D0,
+    0x19980, 0x19E30, 0x1A2E0, 0x1A790, 0x1B560, 0x1C330, 0x1D100, 0x1D5A0, 0x1DA40, 0x1DEE0, 0x1E380,
+    0x1E820, 0x1ECC0, 0x1F160, 0x1F600, 0x1FAA0, 0x1FF40, 0x20D10, 0x21AE0, 0xBD70,  0x1800,  0x25D0,
+    0x33A0,  0x4160,  0x4F50,  0x5D10,  0x6AD0,  0x78A0,  0x8670,  0x9430,  0xA1F0,  0xAFB0,
+};
+// The one sixteen-colour bitmap stored with the long header.
+constexpr int LongHeaderEntry = 56;
+
+constexpr int CoreHeaderSize = 12, InfoHeaderSize = 40;
+constexpr int MonoPixelBytes = 96 * 12, ColourPixelBytes = 96 * 36;
+
+uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+class BitmapFile {
+ public:
+  explicit BitmapFile(const QString& path) : file_(path) {}
+  bool Open() { return file_.open(QIODevice::ReadOnly); }
+  bool Seek(uint32_t offset) { return offset < file_.size() && file_.seek(offset); }
+  bool Read(void* buf, qint64 n) { return file_.read(static_cast<char*>(buf), n) == n; }
+
+ private:
+  QFile file_;
+};
+
+void Put16(QByteArray& b, uint32_t v) {
+  b.append(static_cast<char>(v & 0xff));
+  b.append(static_cast<char>((v >> 8) & 0xff));
+}
+void Put32(QByteArray& b, uint32_t v) {
+  Put16(b, v & 0xffff);
+  Put16(b, v >> 16);
+}
+
+// A whole BMP file around a palette and pixels read from the library; the
+// headers are always the same for a 71 x 96 card.
+QByteArray BmpFile(int bitCount, const uint8_t* palette, int colours, const uint8_t* pixels, int pixelBytes) {
+  const uint32_t pixelOffset = 14 + 40 + static_cast<uint32_t>(colours) * 4;
+  const uint32_t fileSize = pixelOffset + static_cast<uint32_t>(pixelBytes);
+  QByteArray b;
+  b.reserve(static_cast<qsizetype>(fileSize));
+  b.append("BM", 2);
+  Put32(b, fileSize);
+  Put32(b, 0);
+  Put32(b, pixelOffset);
+  Put32(b, 40);
+  Put32(b, 71);
+  Put32(b, 96);
+  Put16(b, 1);
+  Put16(b, static_cast<uint32_t>(bitCount));
+  Put32(b, 0);
+  Put32(b, static_cast<uint32_t>(pixelBytes));
+  Put32(b, 3779);
+  Put32(b, 3779);
+  Put32(b, static_cast<uint32_t>(colours));
+  Put32(b, static_cast<uint32_t>(colours));
+  b.append(reinterpret_cast<const char*>(palette), colours * 4);
+  b.append(reinterpret_cast<const char*>(pixels), pixelBytes);
+  return b;
+}
+
+// Reads the palette in the entry size of the header (3 bytes after the short
+// one, 4 after the long one) into 4-byte entries.
+bool ReadPalette(BitmapFile& f, int headerSize, int colours, uint8_t* out) {
+  if (headerSize == InfoHeaderSize) return f.Read(out, colours * 4);
+  for (int i = 0; i < colours; ++i) {
+    if (!f.Read(out + 4 * i, 3)) return false;
+    out[4 * i + 3] = 0;
+  }
+  return true;
+}
+
+bool ReadBitmap(BitmapFile& f, int entry, QImage& image) {
+  uint8_t head[InfoHeaderSize];
+  if (!f.Seek(CardLibraryOffsets[entry]) || !f.Read(head, 4)) return false;
+  const uint32_t headerSize = Le32(head);
+  if (headerSize != CoreHeaderSize && headerSize != InfoHeaderSize) return false;
+  if (!f.Read(head + 4, static_cast<qint64>(headerSize) - 4)) return false;
+  int32_t width, height;
+  uint32_t planes, bitCount;
+  if (headerSize == CoreHeaderSize) {
+    width = static_cast<int32_t>(Le16(head + 4));
+    height = static_cast<int32_t>(Le16(head + 6));
+    planes = Le16(head + 8);
+    bitCount = Le16(head + 10);
+  } else {
+    width = static_cast<int32_t>(Le32(head + 4));
+    height = static_cast<int32_t>(Le32(head + 8));
+    planes = Le16(head + 12);
+    bitCount = Le16(head + 14);
+    if (Le32(head + 16) != 0) return false;  // compressed: not a card bitmap
+  }
+  // The pixels are read as 96 rows of a 71-pixel card, bottom row first.
+  if (width != 71 || height != 96 || planes != 1) return false;
+
+  uint8_t palette[16 * 4];
+  uint8_t pixels[ColourPixelBytes];
+  QByteArray bmp;
+  if (bitCount == 1) {
+    if (!ReadPalette(f, static_cast<int>(headerSize), 2, palette) || !f.Read(pixels, MonoPixelBytes)) return false;
+    bmp = BmpFile(1, palette, 2, pixels, MonoPixelBytes);
+  } else if (bitCount == 4) {
+    // The table knows which header each one has; a file that disagrees is
+    // another build, whose pixels would be misread.
+    const uint32_t expected = entry == LongHeaderEntry ? InfoHeaderSize : CoreHeaderSize;
+    if (headerSize != expected) return false;
+    if (!ReadPalette(f, static_cast<int>(headerSize), 16, palette) || !f.Read(pixels, ColourPixelBytes)) return false;
+    bmp = BmpFile(4, palette, 16, pixels, ColourPixelBytes);
+  } else {
+    return false;
+  }
+  QImage decoded;
+  if (!decoded.loadFromData(bmp, "BMP") || decoded.size() != QSize(CardWidth, CardHeight)) return false;
+  image = decoded.convertToFormat(QImage::Format_RGB32);
+  return true;
+}
+
+QString DefaultLibraryPath() {
+  const QByteArray env = qgetenv("KARUNE_CARDS");
+  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath() + QStringLiteral("/CARDS.DLL");
+  return {};
+}
+
+void CopyRect(const QImage& from, int fx, int fy, int w, int h, QImage& to, int tx, int ty) {
+  for (int y = 0; y < h; ++y)
+    std::memcpy(to.scanLine(ty + y) + tx * 4, from.constScanLine(fy + y) + fx * 4, static_cast<std::size_t>(w) * 4);
+}
+
+// Small images are pixel copies, never scaled: a face shows its two corner
+// indexes side by side, a back or the joker a patch from its middle.
+QImage CutSmall(const QImage& full, int index) {
+  QImage small(SmallWidth, SmallHeight, QImage::Format_RGB32);
+  small.fill(0xffffffff);
+  if (index < CardCount) {
+    CopyRect(full, 2, 2, 10, 32, small, 1, 1);
+    CopyRect(full, 59, 63, 10, 32, small, 13, 1);
+  } else {
+    CopyRect(full, 23, 31, 22, 32, small, 1, 1);
+  }
+  return small;
+}
+
+}  // namespace
+
+bool ReadCardLibrary(const QString& path, std::array<QImage, ImageCount>& images) {
+  if (path.isEmpty()) return false;
+  BitmapFile file(path);
+  if (!file.Open()) return false;
+  std::array<QImage, LibraryBitmapCount> read;
+  for (int i = 0; i < LibraryBitmapCount; ++i)
+    if (!ReadBitmap(file, i, read[static_cast<std::size_t>(i)])) return false;
+  for (int i = 0; i < LibraryBitmapCount; ++i) images[static_cast<std::size_t>(i)] = std::move(read[static_cast<std::size_t>(i)]);
+  return true;
+}
+
+CardsDLL::CardsDLL() : CardsDLL(DefaultLibraryPath(), static_cast<uint32_t>(std::time(nullptr))) {}
+
+CardsDLL::CardsDLL(const QString& libraryPath, uint32_t seed) : deckSource(seed) {
+  fromLibrary = ReadCardLibrary(libraryPath, images);
+  if (!fromLibrary) DrawOwnSet(std::span<QImage, OwnArtCount>(images.data(), OwnArtCount));
+  QImage joker = ProgramBitmap(QStringLiteral("JOKER"));
+  if (joker.size() == QSize(CardWidth, CardHeight)) {
+    images[JokerCode] = joker.convertToFormat(QImage::Format_RGB32);
+  } else {
+    images[JokerCode] = QImage(CardWidth, CardHeight, QImage::Format_RGB32);
+    images[JokerCode].fill(0xffffffff);
+  }
+  for (int i = 0; i < ImageCount; ++i)
+    smallImages[static_cast<std::size_t>(i)] = CutSmall(images[static_cast<std::size_t>(i)], i);
+}
+
+}  // namespace karune

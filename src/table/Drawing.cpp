@@ -1,0 +1,367 @@
+#include "table/Drawing.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+
+#include "game/Game.h"
+#include "table/QtMainThread.h"
+#include "table/QtText.h"
+#include "table/Sound.h"
+
+namespace karune {
+
+namespace {
+
+// Every surface is 32 bits a pixel, so a card is a row-by-row memcpy.
+void Make32(QImage& canvas) {
+  if (!canvas.isNull() && canvas.depth() != 32) canvas = canvas.convertToFormat(QImage::Format_RGB32);
+}
+
+void SetPixel(QImage& c, int x, int y, QRgb v) {
+  if (x < 0 || y < 0 || x >= c.width() || y >= c.height()) return;
+  reinterpret_cast<QRgb*>(c.scanLine(y))[x] = v;
+}
+
+// x0 to x1 inclusive.
+void HLine(QImage& c, int x0, int x1, int y, QRgb v) {
+  if (y < 0 || y >= c.height()) return;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, c.width() - 1);
+  if (x0 > x1) return;
+  QRgb* row = reinterpret_cast<QRgb*>(c.scanLine(y));
+  std::fill(row + x0, row + x1 + 1, v);
+}
+
+// y0 to y1 inclusive.
+void VLine(QImage& c, int x, int y0, int y1, QRgb v) {
+  if (x < 0 || x >= c.width()) return;
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, c.height() - 1);
+  for (int y = y0; y <= y1; ++y) reinterpret_cast<QRgb*>(c.scanLine(y))[x] = v;
+}
+
+// The w x h pixels at (sx, sy) of src to (dx, dy) of dst, clipped to both.
+void Copy(QImage& dst, int dx, int dy, const QImage& srcIn, int sx, int sy, int w, int h) {
+  if (srcIn.isNull() || dst.isNull()) return;
+  const QImage src = srcIn.depth() == 32 ? srcIn : srcIn.convertToFormat(QImage::Format_RGB32);
+  // Clip against the source, then against the destination.
+  if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+  if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+  w = std::min(w, src.width() - sx);
+  h = std::min(h, src.height() - sy);
+  if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+  if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+  w = std::min(w, dst.width() - dx);
+  h = std::min(h, dst.height() - dy);
+  if (w <= 0 || h <= 0) return;
+  const bool opaque = !src.hasAlphaChannel();
+  for (int y = 0; y < h; ++y) {
+    const QRgb* from = reinterpret_cast<const QRgb*>(src.constScanLine(sy + y)) + sx;
+    QRgb* to = reinterpret_cast<QRgb*>(dst.scanLine(dy + y)) + dx;
+    if (opaque) {
+      std::copy(from, from + w, to);
+    } else {
+      for (int x = 0; x < w; ++x) to[x] = from[x] | 0xff000000u;
+    }
+  }
+}
+
+void FillRect(QImage& c, Rect r, QRgb v) {
+  for (int y = r.top; y < r.bottom; ++y) HLine(c, r.left, r.right - 1, y, v);
+}
+
+}  // namespace
+
+int HandStep(int n, int width, int cardWidth) {
+  const int step = n > 1 ? (width - cardWidth) / (n - 1) : cardWidth;
+  return std::min(step, cardWidth);
+}
+
+void DrawBitmap(QImage& canvas, const QImage& bitmap, int x, int y) {
+  Make32(canvas);
+  Copy(canvas, x, y, bitmap, 0, 0, bitmap.width(), bitmap.height());
+}
+
+void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
+  if (image < 0 || image >= ImageCount) return;
+  Make32(canvas);
+  const int L = r.left, T = r.top;
+  Copy(canvas, L + 1, T + 1, set.images[static_cast<size_t>(image)], 1, 1,
+       std::min(69, r.right - 1 - (L + 1)), std::min(94, r.bottom - 1 - (T + 1)));
+  // The outline leaves the corner pixels alone, so the card looks rounded.
+  HLine(canvas, L + 2, L + 68, T, kOutline);
+  HLine(canvas, L + 2, L + 68, T + 95, kOutline);
+  VLine(canvas, L, T + 2, T + 93, kOutline);
+  VLine(canvas, L + 70, T + 2, T + 93, kOutline);
+  SetPixel(canvas, L + 1, T + 1, kOutline);
+  SetPixel(canvas, L + 69, T + 1, kOutline);
+  SetPixel(canvas, L + 1, T + 94, kOutline);
+  SetPixel(canvas, L + 69, T + 94, kOutline);
+}
+
+void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
+  if (image < 0 || image >= ImageCount) return;
+  Make32(canvas);
+  const int L = r.left, T = r.top;
+  Copy(canvas, L + 1, T + 1, set.smallImages[static_cast<size_t>(image)], 1, 1,
+       std::min(22, r.right - 1 - (L + 1)), std::min(32, r.bottom - 1 - (T + 1)));
+  HLine(canvas, L + 1, L + 22, T, kOutline);
+  HLine(canvas, L + 1, L + 22, T + 33, kOutline);
+  VLine(canvas, L, T + 1, T + 32, kOutline);
+  VLine(canvas, L + 23, T + 1, T + 32, kOutline);
+}
+
+void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp) {
+  Make32(canvas);
+  const int n = hand.count;
+  const int step = HandStep(n, area.right - area.left, CardWidth);
+  const int drop = area.bottom - area.top - CardHeight;
+  FillRect(canvas, area, kHandGreen);
+  for (int i = 0; i < n; ++i) {
+    const CardEntry& e = hand[i];
+    const int x = area.left + i * step;
+    const int y = e.selected ? area.top : area.top + drop;
+    DrawCard(set, canvas, faceUp ? e.card : set.backIndex, {x, y, x + CardWidth, y + CardHeight});
+  }
+}
+
+void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area,
+                   bool faceUp) {
+  Make32(canvas);
+  const int n = hand.count;
+  const int step = HandStep(n, area.right - area.left, SmallWidth);
+  const int drop = area.bottom - area.top - SmallHeight;
+  FillRect(canvas, area, kHandGreen);
+  for (int i = 0; i < n; ++i) {
+    const CardEntry& e = hand[i];
+    const int x = area.left + i * step;
+    const int y = e.selected ? area.top : area.top + drop;
+    // A raised card of a hidden hand is the one about to go on the table.
+    const int image = faceUp || e.selected ? e.card : set.backIndex;
+    DrawSmallCard(set, canvas, image, {x, y, x + SmallWidth, y + SmallHeight});
+  }
+}
+
+int HandCardAt(const CardStack& hand, int x, int y, Rect area) {
+  const int n = hand.count;
+  const int step = HandStep(n, area.right - area.left, CardWidth);
+  const int drop = area.bottom - area.top - CardHeight;
+  for (int i = n - 1; i >= 0; --i) {
+    const int cx = area.left + i * step;
+    const int cy = hand[i].selected ? area.top : area.top + drop;
+    if (cx <= x && x <= cx + CardWidth && cy <= y && y <= cy + CardHeight) return i;
+  }
+  return -1;
+}
+
+Rect TableCellRect(int code) {
+  const int x = SmallWidth * (code % 13);
+  const int y = SmallHeight * (code / 13);
+  return {x, y, x + SmallWidth, y + SmallHeight};
+}
+
+// ---------------------------------------------------------------------------
+
+ImageView::ImageView(QWidget* parent, int x, int y, int width, int height) : QWidget(parent) {
+  setGeometry(x, y, width, height);
+  // Nothing is drawn under the surface: an undrawn control shows its panel.
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+QImage& ImageView::Canvas() {
+  if (canvas_.isNull()) {
+    canvas_ = QImage(width(), height(), QImage::Format_RGB32);
+    canvas_.fill(kTokenWhite);
+  }
+  return canvas_;
+}
+
+void ImageView::SetTransparentWhite(bool on) {
+  if (transparentWhite_ == on) return;
+  transparentWhite_ = on;
+  shownKey_ = -1;
+  update();
+}
+
+QImage ImageView::Shown() const {
+  if (!transparentWhite_ || canvas_.isNull()) return canvas_;
+  if (shownKey_ != canvas_.cacheKey()) {
+    shown_ = canvas_.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < shown_.height(); ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(shown_.scanLine(y));
+      for (int x = 0; x < shown_.width(); ++x) {
+        if ((row[x] & 0x00ffffffu) == 0x00ffffffu) row[x] = 0;
+      }
+    }
+    shownKey_ = canvas_.cacheKey();
+  }
+  return shown_;
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+  ++paintCount;
+  if (canvas_.isNull()) return;
+  QPainter p(this);
+  p.drawImage(0, 0, transparentWhite_ ? Shown() : canvas_);
+}
+
+void ImageView::mousePressEvent(QMouseEvent* e) {
+  pressed_ = e->button() == Qt::LeftButton;
+  const QPoint at = e->position().toPoint();
+  if (onMouseDown) onMouseDown(e->button(), at.x(), at.y());
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* e) {
+  const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+  pressed_ = false;
+  if (click && onClick) onClick();
+}
+
+// ---------------------------------------------------------------------------
+
+void SetFieldHighlight(QLineEdit* field, bool on) {
+  if (!field) return;
+  QPalette pal = field->palette();
+  const QColor normal = QApplication::palette().color(QPalette::Active, QPalette::Base);
+  pal.setColor(QPalette::Base, on ? QColor::fromRgb(kTurnLime) : normal);
+  field->setPalette(pal);
+}
+
+TablePresentation::TablePresentation(const SeatControls& controls, QtMainThread& pacer)
+    : c_(controls), pacer_(pacer) {}
+
+void TablePresentation::Bind(const GameState* game, const CardsDLL* cards,
+                             const TokenBitmaps* tokens, CuePlayer* cues) {
+  game_ = game;
+  cards_ = cards;
+  tokens_ = tokens;
+  cues_ = cues;
+}
+
+void TablePresentation::ResetSeatDisplay() {
+  for (ImageView* v : c_.handImages) {
+    if (!v) continue;
+    v->Canvas().fill(kHandGreen);
+    v->update();
+  }
+  DrawPassTokens(0, 3);
+  if (!tokens_) return;
+  for (int p = 1; p < MaxSeats; ++p) {
+    ImageView* v = c_.tokenImages[static_cast<size_t>(p)];
+    if (!v) continue;
+    // Three tokens cover every earlier one, so no clearing first.
+    for (int k = 0; k < 3; ++k) DrawBitmap(v->Canvas(), tokens_->matchS, 22 * k, 0);
+    v->update();
+  }
+}
+
+void TablePresentation::DrawTableCell(int code, int image) {
+  if (!cards_ || !c_.tableImage || !IsCard(code)) return;
+  DrawSmallCard(*cards_, c_.tableImage->Canvas(), image, TableCellRect(code));
+  // A face going on the table is an animation step: on screen before the pause.
+  if (image < CardCount) {
+    c_.tableImage->repaint();
+  } else {
+    c_.tableImage->update();
+  }
+}
+
+void TablePresentation::DrawSeatHand(int seat) {
+  if (!game_ || !cards_ || !game_->players || seat < 0 || seat >= game_->players->count) return;
+  const type_player& s = (*game_->players)[seat];
+  const int p = s.position;
+  if (!ValidPosition(p)) return;
+  ImageView* v = c_.handImages[static_cast<size_t>(p)];
+  if (!v) return;
+  if (p == 0) {
+    DrawHand(s.hand, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true);
+  } else {
+    DrawSmallHand(s.hand, *cards_, v->Canvas(), {0, 0, SmallHandWidth, SmallHandHeight},
+                  !game_->isPlayer);
+  }
+  v->repaint();
+}
+
+void TablePresentation::SetSeatName(int position, std::string_view text) {
+  if (!ValidPosition(position)) return;
+  if (QLineEdit* f = c_.nameFields[static_cast<size_t>(position)]) {
+    f->setText(FromSjis(text));
+    f->setCursorPosition(0);  // a long handle shows its start
+  }
+}
+
+void TablePresentation::SetSeatScore(int position, std::string_view text) {
+  if (!ValidPosition(position)) return;
+  if (QLineEdit* f = c_.scoreFields[static_cast<size_t>(position)]) {
+    f->setText(FromSjis(text));
+    f->setCursorPosition(0);
+  }
+}
+
+void TablePresentation::ShowRank(int position, std::string_view text) {
+  if (!ValidPosition(position)) return;
+  const auto p = static_cast<size_t>(position);
+  if (QLabel* l = c_.rankLabels[p]) {
+    l->setText(FromSjis(text));
+    l->show();
+    l->raise();
+  }
+  if (QWidget* panel = c_.seatPanels[p]) panel->repaint();
+}
+
+void TablePresentation::HideRanks() {
+  for (size_t p = 0; p < MaxSeats; ++p) {
+    if (QLabel* l = c_.rankLabels[p]) l->hide();
+    if (QWidget* panel = c_.seatPanels[p]) panel->repaint();
+  }
+}
+
+void TablePresentation::SetTurnHighlight(int position, bool on) {
+  if (!ValidPosition(position)) return;
+  SetFieldHighlight(c_.nameFields[static_cast<size_t>(position)], on);
+}
+
+void TablePresentation::DrawPassTokens(int position, int number) {
+  if (!ValidPosition(position) || !tokens_) return;
+  ImageView* v = c_.tokenImages[static_cast<size_t>(position)];
+  if (!v) return;
+  QImage& canvas = v->Canvas();
+  canvas.fill(kTokenWhite);
+  number = std::clamp(number, 0, 3);
+  for (int k = 0; k < number; ++k) {
+    if (position == 0) {
+      DrawBitmap(canvas, tokens_->match, 42 * k, 10);
+    } else {
+      DrawBitmap(canvas, tokens_->matchS, 22 * k, 0);
+    }
+  }
+  v->repaint();
+}
+
+void TablePresentation::BurnPassToken(int index) {
+  if (!tokens_ || index < 0 || index > 2) return;
+  ImageView* v = c_.tokenImages[0];
+  if (!v) return;
+  // The flame's white hides the token and then shows the panel through.
+  DrawBitmap(v->Canvas(), tokens_->fire, 42 * index, 0);
+  v->SetTransparentWhite(true);
+  v->repaint();
+}
+
+void TablePresentation::PlayCue(int cue) {
+  if (cues_) cues_->PlayCue(cue);
+}
+
+void TablePresentation::Pause(int milliseconds) { pacer_.Pause(milliseconds); }
+
+void TablePresentation::SetStatusText(int panel, std::string_view text) {
+  if (panel < 0 || panel >= static_cast<int>(c_.statusPanels.size())) return;
+  if (QLabel* l = c_.statusPanels[static_cast<size_t>(panel)]) l->setText(FromSjis(text));
+}
+
+}  // namespace karune

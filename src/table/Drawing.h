@@ -1,0 +1,150 @@
+// Drawing the game: card primitives on image surfaces, the image control
+// that shows a surface, and the presentation the game logic calls.
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "game/Cards.h"
+#include "game/Players.h"
+#include "game/Presentation.h"
+#include "table/Cardsdll.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace karune {
+
+class GameState;
+class QtMainThread;
+class CuePlayer;
+
+// Left, top, right, bottom; right and bottom exclusive.
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+inline constexpr QRgb kHandGreen = 0xff008000;
+inline constexpr QRgb kOutline = 0xff000000;
+inline constexpr QRgb kTokenWhite = 0xffffffff;
+inline constexpr QRgb kTurnLime = 0xff00ff00;
+
+inline constexpr int TableWidth = 312, TableHeight = 136;
+inline constexpr int LocalHandWidth = 343, LocalHandHeight = 107;
+inline constexpr int SmallHandWidth = 180, SmallHandHeight = 41;
+inline constexpr int LocalTokenWidth = 129, LocalTokenHeight = 45;
+inline constexpr int SmallTokenWidth = 64, SmallTokenHeight = 5;
+
+// The primitives draw on 32-bit images (Format_RGB32) and clip to them.
+void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
+void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
+void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp);
+void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area,
+                   bool faceUp);
+// Index of the full-size card under (x, y), the topmost where they overlap; -1 for none.
+int HandCardAt(const CardStack& hand, int x, int y, Rect area);
+Rect TableCellRect(int code);
+// The horizontal distance between cards of a hand of n drawn over width.
+int HandStep(int n, int width, int cardWidth);
+// Copies a whole bitmap to (x, y), clipped.
+void DrawBitmap(QImage& canvas, const QImage& bitmap, int x, int y);
+
+// An image control: keeps what was last drawn on its surface and shows it,
+// optionally with white as transparent so that the panel shows through.
+class ImageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  ImageView(QWidget* parent, int x, int y, int width, int height);
+
+  // The drawing surface: made white, at the control's size, on first use.
+  QImage& Canvas();
+  const QImage& canvas() const { return canvas_; }
+  bool drawn() const { return !canvas_.isNull(); }
+  void SetTransparentWhite(bool on);
+  bool transparentWhite() const { return transparentWhite_; }
+  // What the control shows right now, white already made transparent.
+  QImage Shown() const;
+
+  int tag = 0;
+  // Any button pressed at a point of the control.
+  std::function<void(Qt::MouseButton, int x, int y)> onMouseDown;
+  // The left button pressed and released over the control.
+  std::function<void()> onClick;
+  // Paints so far; the game's animation steps paint at once.
+  int paintCount = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  QImage canvas_;
+  bool transparentWhite_ = false;
+  bool pressed_ = false;
+  mutable QImage shown_;
+  mutable qint64 shownKey_ = -1;
+};
+
+// The controls of the six seat areas by display position, and the rest of
+// what the presentation writes to.
+struct SeatControls {
+  std::array<ImageView*, MaxSeats> handImages{};
+  std::array<ImageView*, MaxSeats> tokenImages{};
+  std::array<QLineEdit*, MaxSeats> nameFields{};
+  std::array<QLineEdit*, MaxSeats> scoreFields{};
+  std::array<QLabel*, MaxSeats> rankLabels{};
+  std::array<QWidget*, MaxSeats> seatPanels{};
+  ImageView* tableImage = nullptr;
+  std::array<QLabel*, 3> statusPanels{};
+};
+
+// The pass token bitmaps, as 32-bit images.
+struct TokenBitmaps {
+  QImage match;   // 40 x 11, large token
+  QImage matchS;  // 20 x 5, small token
+  QImage fire;    // 40 x 40, a token burning
+};
+
+// The background of a handle field: lime for the seat to move.
+void SetFieldHighlight(QLineEdit* field, bool on);
+
+class TablePresentation : public Presentation {
+ public:
+  TablePresentation(const SeatControls& controls, QtMainThread& pacer);
+  // What the drawing reads; the window binds it once everything exists.
+  void Bind(const GameState* game, const CardsDLL* cards, const TokenBitmaps* tokens,
+            CuePlayer* cues);
+
+  void ResetSeatDisplay() override;
+  void DrawTableCell(int code, int image) override;
+  void DrawSeatHand(int seat) override;
+  void SetSeatName(int position, std::string_view text) override;
+  void SetSeatScore(int position, std::string_view text) override;
+  void ShowRank(int position, std::string_view text) override;
+  void HideRanks() override;
+  void SetTurnHighlight(int position, bool on) override;
+  void DrawPassTokens(int position, int number) override;
+  void BurnPassToken(int index) override;
+  void PlayCue(int cue) override;
+  void Pause(int milliseconds) override;
+  void SetStatusText(int panel, std::string_view text);
+
+ private:
+  static bool ValidPosition(int p) { return p >= 0 && p < MaxSeats; }
+
+  const SeatControls& c_;
+  QtMainThread& pacer_;
+  const GameState* game_ = nullptr;
+  const CardsDLL* cards_ = nullptr;
+  const TokenBitmaps* tokens_ = nullptr;
+  CuePlayer* cues_ = nullptr;
+};
+
+}  // namespace karune

@@ -1,0 +1,187 @@
+// The main window: the table, the six seats, the buttons, the chat log and
+// input, the user list, the status bar and the menu, with the commands
+// through which the user plays.
+#pragma once
+
+#include <QColor>
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "client/Guesunit.h"
+#include "game/Game.h"
+#include "host/Userctl.h"
+#include "table/Cardsdll.h"
+#include "table/Drawing.h"
+#include "table/QtMainThread.h"
+#include "table/Sound.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace karune {
+
+// A panel: a filled rectangle with an optional lowered bevel.
+class BevelPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum Bevel { NoBevel, Lowered, InnerLowered2 };
+  // An invalid colour keeps the platform's face colour.
+  BevelPanel(QWidget* parent, Bevel bevel, QColor color = QColor());
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Bevel bevel_;
+};
+
+class TForm1 : public QMainWindow, public ClientView {
+  Q_OBJECT
+
+ public:
+  // Tests pass their own card set (a fixed seed); the program lets the
+  // window make it.
+  explicit TForm1(std::unique_ptr<CardsDLL> cardSet = nullptr, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls, by their designed names.
+  BevelPanel* Panel8 = nullptr;  // upper area
+  BevelPanel* Panel1 = nullptr;  // table
+  ImageView* Image1 = nullptr;
+  BevelPanel *Panel2 = nullptr, *Panel3 = nullptr, *Panel4 = nullptr, *Panel5 = nullptr,
+             *Panel6 = nullptr;
+  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr,
+            *Edit5 = nullptr;
+  QLineEdit *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr, *Edit12 = nullptr,
+            *Edit13 = nullptr;
+  ImageView *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr, *Image6 = nullptr,
+            *Image7 = nullptr;
+  ImageView *Image9 = nullptr, *Image10 = nullptr, *Image11 = nullptr, *Image12 = nullptr,
+            *Image13 = nullptr;
+  QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
+         *Label6 = nullptr;
+  BevelPanel* Panel7 = nullptr;  // local seat
+  ImageView* Image8 = nullptr;
+  ImageView* Image2 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit7 = nullptr;
+  QLineEdit* Edit8 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  BevelPanel* Panel9 = nullptr;  // lower area
+  QWidget* Panel10 = nullptr;
+  QWidget* Panel11 = nullptr;
+  QListWidget* ListBox1 = nullptr;
+  QPlainTextEdit* RichEdit1 = nullptr;
+  QLineEdit* Edit6 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+
+  QAction *MENU_CONNECT = nullptr, *MENU_DISCONNECT = nullptr, *MENU_EXIT = nullptr;
+  QAction *MENU_START = nullptr, *MENU_SCORE = nullptr, *MENU_STOP = nullptr;
+  QAction* MENU_SOUND = nullptr;
+  QAction *MENU_RULE = nullptr, *MENU_WEB = nullptr, *About1 = nullptr;
+
+  // The seat controls by display position.
+  SeatControls seats;
+
+  // What the window owns. The connection goes first when the window goes,
+  // so that no handler outlives what it draws on. The card set and the
+  // connection object exist from just after the first paint (or from the
+  // first command that needs them); a window given its card set has them
+  // at once.
+  std::unique_ptr<CardsDLL> cards;
+  TokenBitmaps tokenBitmaps;
+  std::unique_ptr<UserCTL> registry;
+  QtMainThread mainThread;
+  CuePlayer cues;
+  SoundSettings soundSettings;  // in effect until a sound dialog supplies them
+  TablePresentation view;
+  GameState game;
+  std::unique_ptr<ClientConnection> client;
+
+  // Where the dialogs come in; a command whose dialog is not set does
+  // nothing (the start command then starts a game itself, see MENU_STARTClick).
+  struct DialogHooks {
+    std::function<void()> connect;        // show the connection dialog
+    std::function<void()> selectPlayers;  // fill and show the player selection
+    std::function<void()> scores;         // show the score dialog
+    std::function<void()> sound;
+    std::function<void()> rules;
+    std::function<void()> about;
+    std::function<void()> scoresChanged;      // a score list line came in
+    std::function<void()> connectionEnded;    // back to not connected
+  } dialogs;
+  QString homePageAddress;  // opened by MENU_WEB; nothing when empty
+  // After every game line this copy has applied.
+  std::function<void(char kind)> afterGameLine;
+
+  // The connection start of the connection dialog.
+  int StartConnection(const ConnectSettings& settings, std::string& error);
+
+  // Menu commands.
+  void MENU_CONNECTClick();
+  void MENU_DISCONNECTClick();
+  void MENU_EXITClick();
+  // With no player selection dialog, the host starts a game with the first
+  // three to six users of the user list.
+  void MENU_STARTClick();
+  void MENU_SCOREClick();
+  void MENU_STOPClick();
+  void MENU_SOUNDClick();
+  void MENU_RULEClick();
+  void MENU_WEBClick();
+  void About1Click();
+
+  // Play commands.
+  void Button1Click();  // pass
+  void Button2Click();  // sort
+  void Button3Click();  // next back design
+  void Image2MouseDown(Qt::MouseButton button, int x, int y);
+  void Image3Click(int position);
+  // A key typed into the chat input; true when it was consumed.
+  bool Edit6KeyPress(int key);
+
+  // One line at the end of the chat log, which keeps 201 lines.
+  void AppendChatLine(std::string_view sjis);
+  void AppendChatText(const QString& text);
+  void ApplyMenuState(MenuState state);
+
+  // ClientView.
+  void MenuStateChanged(MenuState state) override;
+  void SetStatusText(int panel, std::string_view text) override;
+  void UserListChanged() override;
+  void ChatLineAdded(std::string_view text) override;
+  void ScoreListChanged() override;
+  void GameLineApplied(char kind) override;
+  void ConnectionEnded() override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void FormCreate();
+  // The card set, the drawing's binding and the connection object.
+  void EnsureCreated();
+  ClientConnection& Client();
+  void BuildControls();
+  void BuildMenu();
+  void FormClose();
+
+  NullPresentation quiet_;  // drawn on once the window has closed
+  bool drawAfterPaint_ = false;
+};
+
+}  // namespace karune

@@ -1,0 +1,81 @@
+#include "table/Sound.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include "table/AudioOut.h"
+#include "table/QtText.h"
+
+namespace karune {
+
+std::string CueFile(const SoundSettings& s, int cue) {
+  return cue >= 1 && cue <= 4 ? s.files[static_cast<size_t>(cue - 1)] : std::string();
+}
+
+SoundSettings DefaultSoundSettings(std::string_view programDirectory) {
+  SoundSettings s;
+  s.enabled = true;
+  s.files[0] = std::string(programDirectory) + "CAUTION.WAV";
+  s.files[1] = std::string(programDirectory) + "FIRE.WAV";
+  return s;
+}
+
+std::string ProgramDirectory() {
+  QString dir = QCoreApplication::applicationDirPath();
+  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  return ToSjis(dir).bytes;
+}
+
+CuePlayer::CuePlayer(QObject* parent) : QObject(parent) {
+  alert = [] { QApplication::beep(); };
+  hasAudioOutput = [this] {
+    AudioOut* a = Audio();
+    return a && a->HasOutput();
+  };
+}
+
+CuePlayer::~CuePlayer() = default;
+
+AudioOut* CuePlayer::Audio() {
+  if (audioLoaded_) return audio_;
+  audioLoaded_ = true;
+  // Never unloaded: the sound objects made by it live as long as we do.
+  QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                  QLatin1String(kAudioModule));
+  if (auto make = reinterpret_cast<MakeAudioOutFn>(module.resolve(kMakeAudioOut))) {
+    audio_ = make(this);
+  }
+  return audio_;
+}
+
+CueOutcome CuePlayer::PlayCue(int cue) {
+  if (cue < 1 || cue > 4 || !settings) return CueOutcome::Silent;
+  const SoundSettings s = settings();
+  const std::string file = CueFile(s, cue);
+  if (file.empty() || !s.enabled) return CueOutcome::Silent;
+
+  current_ = FromSjis(file);
+  const QFileInfo info(current_);
+  if (!info.isFile() || !info.isReadable()) {
+    if (audio_) audio_->Stop();  // the alert takes the place of what sounded
+    if (alert) alert();
+    return CueOutcome::Alert;
+  }
+  if (outputKnown_ < 0) outputKnown_ = !hasAudioOutput || hasAudioOutput() ? 1 : 0;
+  AudioOut* a = outputKnown_ ? Audio() : nullptr;
+  if (!a) return CueOutcome::Silent;
+  const QString asked = current_;
+  // A file that turns out not to play sounds the alert, but only while it
+  // is still the cue asked for.
+  if (!a->Play(current_, [this, asked] {
+        if (current_ == asked && alert) alert();
+      })) {
+    if (alert) alert();
+    return CueOutcome::Alert;
+  }
+  return CueOutcome::Played;
+}
+
+}  // namespace karune

@@ -1,0 +1,571 @@
+// Computer players over loopback: whole series of games through a host,
+// spectators that come late, a player that drops out and comes back, and the
+// karune-bot program itself with its arguments, output and exit codes.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bot/BotThread.h"
+#include "game/Game.h"
+#include "support/RawClient.h"
+
+extern char** environ;
+
+namespace karune::bot {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+
+// ---- checking a series of result lines ----
+
+struct Result {
+  int number = 0;
+  std::vector<std::pair<std::string, int>> seats;
+  std::string digest;
+};
+
+std::optional<Result> ParseResult(const std::string& text) {
+  std::istringstream in(text);
+  std::string word, number;
+  Result r;
+  if (!(in >> word >> number) || word != "game" || number.empty() || number.back() != ':') return std::nullopt;
+  r.number = std::stoi(number.substr(0, number.size() - 1));
+  while (in >> word) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    if (word.substr(0, eq) == "digest") {
+      r.digest = word.substr(eq + 1);
+      break;
+    }
+    r.seats.emplace_back(word.substr(0, eq), std::stoi(word.substr(eq + 1)));
+  }
+  if (r.digest.size() != 16 || r.digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    return std::nullopt;
+  }
+  return r;
+}
+
+// Games numbered from 1; each game's points (the change of each seat's total)
+// are exactly the score table's row for that many seats.
+void CheckSeries(const Lines& lines, size_t games, size_t seats) {
+  ASSERT_EQ(lines.size(), games);
+  std::map<std::string, int> totals;
+  std::set<std::string> digests;
+  for (size_t g = 0; g < lines.size(); ++g) {
+    const auto r = ParseResult(lines[g]);
+    ASSERT_TRUE(r) << lines[g];
+    EXPECT_EQ(r->number, static_cast<int>(g + 1)) << lines[g];
+    ASSERT_EQ(r->seats.size(), seats) << lines[g];
+    std::vector<int> points, row;
+    for (const auto& [handle, total] : r->seats) {
+      points.push_back(total - totals[handle]);
+      totals[handle] = total;
+    }
+    for (int rank = 1; rank <= static_cast<int>(seats); ++rank) row.push_back(RankPoints(static_cast<int>(seats), rank));
+    std::sort(points.begin(), points.end());
+    std::sort(row.begin(), row.end());
+    EXPECT_EQ(points, row) << lines[g];
+    digests.insert(r->digest);
+  }
+  EXPECT_EQ(digests.size(), lines.size()) << "every game ends in its own state";
+}
+
+// ---- players on their own threads ----
+
+BotSettings Settings(const std::string& handle, Strategy strategy, uint32_t seed) {
+  BotSettings s;
+  s.connect.handle = handle;
+  s.connect.address = "127.0.0.1";
+  s.strategy = strategy;
+  s.smart.samples = 2;  // a little search keeps the games quick
+  s.seed = seed;
+  return s;
+}
+
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 20s) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
+
+int StartOn(BotThread& b) {
+  return b.On([&] {
+    std::string error;
+    return b.player().Start(error);
+  });
+}
+bool Done(BotThread& b) { return b.On([&] { return b.player().done(); }); }
+Lines Results(BotThread& b) { return b.On([&] { return b.player().results(); }); }
+
+std::unique_ptr<BotThread> Host(const Lines& start, int games) {
+  BotSettings s = Settings("host", Strategy::Smart, 1);
+  s.connect.hostMode = true;
+  s.connect.portText = "0";
+  s.start = start;
+  s.games = games;
+  auto host = std::make_unique<BotThread>(s);
+  EXPECT_EQ(StartOn(*host), 0);
+  return host;
+}
+
+int PortOf(BotThread& host) { return host.On([&] { return host.player().connection().port(); }); }
+
+std::unique_ptr<BotThread> Client(const std::string& handle, int port, Strategy strategy, uint32_t seed) {
+  BotSettings s = Settings(handle, strategy, seed);
+  s.connect.portText = std::to_string(port);
+  return std::make_unique<BotThread>(s);
+}
+
+// Where a copy stands, for the message of a test that timed out.
+std::string Describe(BotThread& b) {
+  return b.On([&] {
+    BotPlayer& p = b.player();
+    const GameState& g = p.game();
+    std::string s = p.settings().connect.handle + ": games " + std::to_string(p.gamesSeen()) +
+                    (p.synced() ? " synced" : " not synced") + (p.done() ? " done" : "") +
+                    (p.connection().connected() ? " connected" : "");
+    if (g.gameRunning.load() && g.players) {
+      s += " turn " + (*g.players)[g.turn].name + (g.moveSent ? " moveSent" : "") +
+           (g.IsMyMove() ? " mine" : "");
+    }
+    return s + "\n";
+  });
+}
+
+bool Synced(BotThread& b) {
+  return WaitFor([&] { return b.On([&] { return b.player().synced(); }); });
+}
+
+struct SeriesCase {
+  int seats;
+  bool hostPlays;
+};
+
+class Series : public ::testing::TestWithParam<SeriesCase> {};
+
+// Every copy, the host's own and a spectator's included, prints the same line
+// for every game, and the lines add up.
+TEST_P(Series, EveryCopyPrintsTheSameLines) {
+  const SeriesCase c = GetParam();
+  const int games = 20;
+  Lines start;
+  if (c.hostPlays) start.push_back("host");
+  while (static_cast<int>(start.size()) < c.seats) start.push_back("p" + std::to_string(start.size()));
+  auto host = Host(start, games);
+  const int port = PortOf(*host);
+  ASSERT_TRUE(Synced(*host));
+  auto spectator = Client("watcher", port, Strategy::Smart, 99);
+  ASSERT_EQ(StartOn(*spectator), 0);
+  ASSERT_TRUE(Synced(*spectator));
+  std::vector<std::unique_ptr<BotThread>> players;
+  for (const std::string& h : start) {
+    if (h == "host") continue;
+    const auto i = static_cast<uint32_t>(players.size());
+    players.push_back(Client(h, port, i % 2 ? Strategy::Random : Strategy::Smart, 10 + i));
+    ASSERT_EQ(StartOn(*players.back()), 0);
+  }
+  // After its last game the host leaves, which ends every connection.
+  if (!WaitFor([&] { return Done(*host); }, 60s)) {
+    std::string state = Describe(*host) + Describe(*spectator);
+    for (auto& p : players) state += Describe(*p);
+    FAIL() << "the series did not end:\n" << state;
+  }
+  for (auto& p : players) ASSERT_TRUE(WaitFor([&] { return Done(*p); }));
+  ASSERT_TRUE(WaitFor([&] { return Done(*spectator); }));
+
+  const Lines expected = Results(*host);
+  CheckSeries(expected, games, static_cast<size_t>(c.seats));
+  EXPECT_EQ(Results(*spectator), expected);
+  for (auto& p : players) EXPECT_EQ(Results(*p), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, Series,
+                         ::testing::Values(SeriesCase{3, true}, SeriesCase{4, false}, SeriesCase{5, true},
+                                           SeriesCase{6, false}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.seats) + (info.param.hostPlays ? "HostPlays" : "HostWatches");
+                         });
+
+// A spectator that logs in during a game gets the game so far and ends it
+// in the same state as everybody.
+TEST(LateCopies, SpectatorReplaysAndPrintsTheSameLine) {
+  auto host = Host({"a", "b", "c"}, 1);
+  const int port = PortOf(*host);
+  auto a = Client("a", port, Strategy::Smart, 1);
+  auto b = Client("b", port, Strategy::Random, 2);
+  auto c = Client("c", port, Strategy::Random, 3);
+  auto late = Client("late", port, Strategy::Smart, 4);
+  // Ten lines into the game, on a's turn, a waits: the game cannot go on
+  // until the spectator has caught up, and then it must go on from there.
+  std::atomic<bool> caughtUp{false};
+  int lines = 0;
+  a->On([&] {
+    a->player().afterGameLine = [&](char) {
+      if (++lines < 10 || caughtUp || !a->player().game().IsMyMove()) return;
+      EXPECT_EQ(StartOn(*late), 0);
+      EXPECT_TRUE(Synced(*late));
+      const uint64_t here = a->player().game().Digest();
+      EXPECT_EQ(late->On([&] { return late->player().game().Digest(); }), here);
+      EXPECT_TRUE(late->On([&] { return late->player().game().gameRunning.load() != 0; }));
+      caughtUp = true;
+    };
+  });
+  for (auto* p : {a.get(), b.get(), c.get()}) ASSERT_EQ(StartOn(*p), 0);
+  ASSERT_TRUE(WaitFor([&] { return Done(*host); }));
+  ASSERT_TRUE(WaitFor([&] { return Done(*late); }));
+  EXPECT_TRUE(caughtUp);
+  const Lines expected = Results(*host);
+  CheckSeries(expected, 1, 3);
+  EXPECT_EQ(Results(*late), expected);
+  a->On([&] { a->player().afterGameLine = nullptr; });
+}
+
+// A seated player whose connection drops comes back under its handle, takes
+// its seat from the replay and plays the game to its end.
+TEST(LateCopies, DroppedPlayerTakesItsSeatBack) {
+  auto host = Host({"a", "b", "c", "d"}, 3);
+  const int port = PortOf(*host);
+  std::vector<std::unique_ptr<BotThread>> ps;
+  for (const char* h : {"a", "b", "c", "d"}) {
+    ps.push_back(Client(h, port, Strategy::Smart, static_cast<uint32_t>(ps.size() + 5)));
+  }
+  BotThread& b = *ps[1];
+  std::atomic<bool> dropped{false};
+  int lines = 0, movesAfter = 0;
+  b.On([&] {
+    b.player().afterGameLine = [&](char) {
+      // Just after the deal, with all thirteen or fourteen cards still to play.
+      if (++lines == 6 && !dropped) {
+        dropped = true;
+        b.player().connection().Disconnect();
+      }
+      if (dropped && b.player().game().IsMyMove()) ++movesAfter;
+    };
+  });
+  for (auto& p : ps) ASSERT_EQ(StartOn(*p), 0);
+  ASSERT_TRUE(WaitFor([&] { return dropped && Done(b); }));
+  EXPECT_TRUE(host->On([&] { return host->player().connection().host()->GameInProgress(); }));
+  // Back as soon as the host has let the old connection go.
+  ASSERT_TRUE(WaitFor([&] {
+    return host->On([&] {
+      const Lines& users = host->player().connection().lobby().users;
+      return std::find(users.begin(), users.end(), "b") == users.end();
+    });
+  }));
+  ASSERT_EQ(StartOn(b), 0);
+  ASSERT_TRUE(WaitFor([&] { return Done(*host); }));
+  for (auto& p : ps) ASSERT_TRUE(WaitFor([&] { return Done(*p); }));
+  const Lines expected = Results(*host);
+  CheckSeries(expected, 3, 4);
+  for (auto& p : ps) EXPECT_EQ(Results(*p), expected);
+  EXPECT_GT(b.On([&] { return movesAfter; }), 0);
+  b.On([&] { b.player().afterGameLine = nullptr; });
+}
+
+// --pace real: a pause lets the rest of the main thread's work run, as the
+// window's pauses do, and still lasts its time.
+TEST(Pace, PausesKeepTheQueueRunning) {
+  QueueMainThread main;
+  std::promise<void> bound;
+  std::thread loop([&] {
+    main.Bind();
+    bound.set_value();
+    main.Run();
+  });
+  bound.get_future().wait();
+  PacedPresentation view(main);
+  std::atomic<bool> pausing{false};
+  std::promise<Clock::duration> lasted;
+  main.Post([&] {
+    const auto t0 = Clock::now();
+    pausing = true;
+    view.Pause(150);
+    pausing = false;
+    lasted.set_value(Clock::now() - t0);
+  });
+  ASSERT_TRUE(WaitFor([&] { return pausing.load(); }));
+  bool ranDuringPause = false;
+  main.RunAndWait([&] { ranDuringPause = pausing.load(); });
+  EXPECT_TRUE(ranDuringPause);
+  EXPECT_GE(lasted.get_future().get(), 150ms);
+  main.Quit();
+  loop.join();
+}
+
+// ---- the program ----
+
+class Process {
+ public:
+  explicit Process(const Lines& args) {
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<std::string> all = {KARUNE_BOT_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, KARUNE_BOT_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    outFd_ = out[0];
+    errFd_ = err[0];
+  }
+  ~Process() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      Wait(5s);
+    }
+    if (outFd_ >= 0) close(outFd_);
+    if (errFd_ >= 0) close(errFd_);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Reads until standard error holds the text; false on timeout.
+  bool WaitForError(const std::string& text, std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = Clock::now() + timeout;
+    while (err.find(text) == std::string::npos) {
+      if (Clock::now() >= deadline || !Read(deadline)) return err.find(text) != std::string::npos;
+    }
+    return true;
+  }
+  // The exit status, or -1 if the program did not end in time.
+  int Wait(std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = Clock::now() + timeout;
+    while (Read(deadline)) {
+    }
+    while (status_ < 0 && Clock::now() < deadline) {
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      } else {
+        std::this_thread::sleep_for(2ms);
+      }
+    }
+    return status_;
+  }
+  void Signal(int sig) { kill(pid_, sig); }
+  Lines OutLines() const {
+    Lines l;
+    std::istringstream in(out);
+    for (std::string s; std::getline(in, s);) l.push_back(s);
+    return l;
+  }
+
+  std::string out, err;
+
+ private:
+  // False once both pipes are closed or the deadline passed.
+  bool Read(Clock::time_point deadline) {
+    std::vector<pollfd> fds;
+    if (outFd_ >= 0) fds.push_back({outFd_, POLLIN, 0});
+    if (errFd_ >= 0) fds.push_back({errFd_, POLLIN, 0});
+    if (fds.empty()) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) return false;
+    for (const pollfd& p : fds) {
+      if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = read(p.fd, buf, sizeof buf);
+      int& fd = p.fd == outFd_ ? outFd_ : errFd_;
+      if (n <= 0) {
+        close(fd);
+        fd = -1;
+      } else {
+        (p.fd == outFd_ ? out : err).append(buf, static_cast<size_t>(n));
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int status_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+};
+
+int ListeningPort(Process& host) {
+  const std::string marker = "listening on port ";
+  if (!host.WaitForError(marker) || !host.WaitForError("\n")) return -1;
+  return std::stoi(host.err.substr(host.err.find(marker) + marker.size()));
+}
+
+// A port where nothing listens: bound but never listening, so that no other
+// test running at the same time can take it meanwhile.
+class DeadPort {
+ public:
+  DeadPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+  }
+  ~DeadPort() { close(fd_); }
+  DeadPort(const DeadPort&) = delete;
+  DeadPort& operator=(const DeadPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = -1;
+};
+
+TEST(Program, HostClientsAndSpectatorPrintTheSameLines) {
+  const std::string taro = "\xe5\xa4\xaa\xe9\x83\x8e";  // 太郎, as typed in a UTF-8 terminal
+  Process host({"--serve", "--port", "0", "--handle", "host", "--start", "host,a," + taro + ",c",
+                "--games", "20", "--seed", "5", "--think", "4"});
+  const int port = ListeningPort(host);
+  ASSERT_GT(port, 0) << host.err;
+  const std::string p = std::to_string(port);
+  // The spectator first, so that it sees every game: a bare connection shows
+  // when it is in.
+  testing::RawClient probe(port);
+  probe.SendLine("Lprobe");
+  Process watcher({"--connect", "127.0.0.1", "--port", p, "--handle", "w", "--seed", "1"});
+  bool in = false;
+  while (!in) {
+    const auto l = probe.ReadLine(20s);
+    ASSERT_TRUE(l) << "the spectator did not log in";
+    in = *l == "Lw";
+  }
+  Process a({"--connect", "127.0.0.1", "--port", p, "--handle", "a", "--strategy", "random", "--seed", "2"});
+  Process t({"--connect", "localhost", "--port=" + p, "--handle", taro, "--seed", "3", "--think", "2"});
+  Process c({"--connect", "127.0.0.1", "--port", p, "--handle", "c", "--strategy=random", "--seed", "4"});
+  for (Process* q : {&host, &watcher, &a, &t, &c}) EXPECT_EQ(q->Wait(60s), 0) << q->err;
+  const Lines expected = host.OutLines();
+  CheckSeries(expected, 20, 4);
+  EXPECT_NE(expected.front().find(" " + taro + "="), std::string::npos) << expected.front();
+  for (Process* q : {&watcher, &a, &t, &c}) EXPECT_EQ(q->OutLines(), expected);
+}
+
+TEST(Program, ClientLeavesAfterItsGames) {
+  Process host({"--serve", "--port", "0", "--handle", "h", "--start", "h,a,b", "--games", "5", "--seed", "8"});
+  const int port = ListeningPort(host);
+  ASSERT_GT(port, 0);
+  const std::string p = std::to_string(port);
+  testing::RawClient probe(port);
+  probe.SendLine("Lprobe");
+  Process a({"--connect", "127.0.0.1", "--port", p, "--handle", "a", "--games", "5"});
+  Process b({"--connect", "127.0.0.1", "--port", p, "--handle", "b", "--games", "2", "--pace", "off"});
+  // b leaves after two games; its seat waits in the third until it is back,
+  // which it can be once the host has seen it go.
+  EXPECT_EQ(b.Wait(), 0);
+  EXPECT_EQ(b.OutLines().size(), 2u);
+  bool gone = false;
+  while (!gone) {
+    const auto l = probe.ReadLine(20s);
+    ASSERT_TRUE(l) << "the host did not see b leave";
+    gone = *l == "Ob";
+  }
+  Process again({"--connect", "127.0.0.1", "--port", p, "--handle", "b"});
+  for (Process* q : {&host, &a, &again}) EXPECT_EQ(q->Wait(), 0) << q->err;
+  EXPECT_EQ(host.OutLines().size(), 5u);
+  EXPECT_EQ(a.OutLines(), host.OutLines());
+}
+
+TEST(Program, BadArgumentsExitTwoWithAMessage) {
+  struct Case {
+    Lines args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{}, "exactly one of"},
+      {{"--connect", "127.0.0.1", "--serve", "--handle", "h", "--start", "a,b,c"}, "exactly one of"},
+      {{"--connect", "127.0.0.1"}, "--handle"},
+      {{"--connect", "127.0.0.1", "--handle"}, "needs a value"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--port", "70000"}, "--port"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--port", "0"}, "--port"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--port", "12a"}, "--port"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--games", "0"}, "--games"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--strategy", "clever"}, "--strategy"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--pace", "slow"}, "--pace"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--start", "a,b,c"}, "--start"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--handle", "i"}, "twice"},
+      {{"--connect", "127.0.0.1", "--handle", std::string(32, 'h')}, "31 bytes"},
+      {{"--connect", "127.0.0.1", "--handle", "\xf0\x9f\x98\x80"}, "Shift-JIS"},
+      {{"--connect", "127.0.0.1", "--handle", ""}, "empty"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--bogus"}, "unknown argument"},
+      {{"--serve", "--handle", "h"}, "--start"},
+      {{"--serve", "--handle", "h", "--start", "a,b"}, "3 to 6"},
+      {{"--serve", "--handle", "h", "--start", "a,b,c,d,e,f,g"}, "3 to 6"},
+      {{"--serve", "--handle", "h", "--start", "a,b,a"}, "twice"},
+      {{"--serve", "--handle", "h", "--start", "a,,c"}, "empty"},
+  };
+  for (const Case& c : cases) {
+    Process p(c.args);
+    EXPECT_EQ(p.Wait(), 2) << c.says;
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+    EXPECT_TRUE(p.out.empty());
+  }
+  Process help({"--help"});
+  EXPECT_EQ(help.Wait(), 0);
+  EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+}
+
+TEST(Program, ConnectionFailuresExitOne) {
+  {
+    DeadPort dead;
+    ASSERT_GT(dead.port(), 0);
+    Process p({"--connect", "127.0.0.1", "--port", std::to_string(dead.port()), "--handle", "h"});
+    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_NE(p.err.find("cannot connect to 127.0.0.1"), std::string::npos) << p.err;
+  }
+  // A host waiting for players who never come; its own handle is taken.
+  Process host({"--serve", "--port", "0", "--handle", "taken", "--start", "x,y,z"});
+  const int port = ListeningPort(host);
+  ASSERT_GT(port, 0);
+  {
+    Process p({"--connect", "127.0.0.1", "--port", std::to_string(port), "--handle", "taken"});
+    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_NE(p.err.find("refused the handle 'taken'"), std::string::npos) << p.err;
+  }
+  {
+    Process p({"--serve", "--port", std::to_string(port), "--handle", "h", "--start", "a,b,c"});
+    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_NE(p.err.find("cannot serve on port"), std::string::npos) << p.err;
+  }
+  // Stopped from outside, the waiting host closes down and says so.
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(), 1);
+  EXPECT_NE(host.err.find("stopped after 0 games"), std::string::npos) << host.err;
+}
+
+}  // namespace
+}  // namespace karune::bot

@@ -1,0 +1,45 @@
+// A main window for tests: a fixed card set, silent cues, short pauses, and
+// the mouse moves a user makes on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "table/Mainunit.h"
+
+namespace karune::testing {
+
+// The pauses keep their number of steps; only each step is short.
+inline std::unique_ptr<TForm1> MakeWindow(uint32_t seed = 5) {
+  auto form = std::make_unique<TForm1>(std::make_unique<CardsDLL>(QString(), seed));
+  form->mainThread.SetStepLength(std::chrono::milliseconds(1));
+  form->cues.settings = [] {
+    SoundSettings s;
+    s.enabled = false;
+    return s;
+  };
+  form->show();
+  return form;
+}
+
+inline const CardStack& OwnHand(TForm1& form) {
+  return (*form.game.players)[form.game.ownSeat].hand;
+}
+
+// Presses a mouse button over a card of the local hand, where that card
+// shows (not under the next one).
+inline void ClickCard(TForm1& form, int code, Qt::MouseButton button = Qt::LeftButton) {
+  const CardStack& hand = OwnHand(form);
+  const int i = hand.Find(code);
+  ASSERT_GE(i, 0) << "card " << code << " is not in the hand";
+  const int step = HandStep(hand.count, LocalHandWidth, CardWidth);
+  const int x = i * step + (i == hand.count - 1 ? CardWidth / 2 : step / 2);
+  QTest::mouseClick(form.Image2, button, {}, QPoint(x, 60));
+}
+
+inline void ClickButton(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+}  // namespace karune::testing

@@ -1,0 +1,42 @@
+# Tests of the window, on Qt's offscreen platform (window_main.cpp sets it).
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+karune_test(drawing_tests
+  SOURCES window_main.cpp drawing_test.cpp
+  LIBS karune_table Qt6::Test)
+
+set(window_test_libs karune_table Qt6::Test)
+set(window_test_sources window_main.cpp qtlayer_test.cpp window_test.cpp)
+if(TARGET karune_bot)
+  list(APPEND window_test_sources window_game_test.cpp)
+  list(APPEND window_test_libs karune_bot)
+endif()
+karune_test(window_tests THREADS
+  SOURCES ${window_test_sources}
+  LIBS ${window_test_libs})
+
+# The program's own options: --help and --version must work with no display
+# at all (a QApplication on xcb without one would abort).
+add_test(NAME karune_help
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+          $<TARGET_FILE:karune> --help)
+set_tests_properties(karune_help PROPERTIES PASS_REGULAR_EXPRESSION "Usage: karune" LABELS unit)
+add_test(NAME karune_version
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+          $<TARGET_FILE:karune> --version)
+set_tests_properties(karune_version PROPERTIES PASS_REGULAR_EXPRESSION "^karune [0-9]" LABELS unit)
+add_test(NAME karune_bad_option
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+          $<TARGET_FILE:karune> --no-such-option)
+set_tests_properties(karune_bad_option PROPERTIES
+  PASS_REGULAR_EXPRESSION "unknown option --no-such-option" LABELS unit)
+# The window comes up and the program ends by itself after its first paint.
+add_test(NAME karune_shows_window COMMAND karune --measure-startup)
+set_tests_properties(karune_shows_window PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION "shown" TIMEOUT 60 LABELS unit)
+# A handle Shift-JIS cannot hold is refused before any window or connection.
+add_test(NAME karune_refuses_handle
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+          $<TARGET_FILE:karune> --host "a😀")
+set_tests_properties(karune_refuses_handle PROPERTIES
+  PASS_REGULAR_EXPRESSION "Shift-JIS cannot hold" LABELS unit)

@@ -1,0 +1,142 @@
+// Whole games in a real main window over loopback, and closing the window
+// while a move is being shown.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <cinttypes>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bot/BotThread.h"
+#include "net/Catalogue.h"
+#include "support/Deals.h"
+#include "support/FakeHost.h"
+#include "support/Window.h"
+
+namespace karune::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<bot::BotThread> Bot(const std::string& handle, int port, uint32_t seed) {
+  bot::BotSettings s;
+  s.connect = {false, handle, "127.0.0.1", std::to_string(port)};
+  s.strategy = bot::Strategy::Random;
+  s.seed = seed;
+  auto b = std::make_unique<bot::BotThread>(std::move(s));
+  std::string error;
+  EXPECT_EQ(b->On([&] { return b->player().Start(error); }), 0) << error;
+  return b;
+}
+
+// Makes the chosen move the way a user does: raise with the left button,
+// then play with the right one, or left-click the joker, or press pass.
+void MakeMove(TForm1& form, const Move& m) {
+  const CardStack& hand = OwnHand(form);
+  switch (m.kind) {
+    case Move::Play:
+      if (!hand[hand.Find(m.card)].selected) ClickCard(form, m.card);
+      ClickCard(form, m.card, Qt::RightButton);
+      break;
+    case Move::Joker:
+      if (!hand[hand.Find(m.card)].selected) ClickCard(form, m.card);
+      ClickCard(form, hand[hand.FindJoker()].card);
+      break;
+    case Move::Pass:
+      ClickButton(form.Button1);
+      break;
+  }
+}
+
+TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
+  auto form = MakeWindow(21);
+  std::vector<uint64_t> endDigests;
+  form->game.onGameEnd = [&](const GameState& g) { endDigests.push_back(g.Digest()); };
+  std::string error;
+  ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
+  const int port = form->client->port();
+  auto b1 = Bot("bot1", port, 3);
+  auto b2 = Bot("bot2", port, 4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 3; }, 5000));
+
+  form->MENU_START->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0; }, 10000));
+  RandomSource choice(9);
+  int moves = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  while (endDigests.empty() && std::chrono::steady_clock::now() < deadline) {
+    if (form->game.IsMyMove()) {
+      const std::vector<Move> legal = form->game.LegalMoves();
+      const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
+      MakeMove(*form, m);
+      ASSERT_TRUE(form->game.moveSent) << "the window refused a legal move, kind " << int(m.kind)
+                                       << " card " << m.card;
+      ++moves;
+    }
+    QTest::qWait(1);
+  }
+  ASSERT_EQ(endDigests.size(), 1u) << "the game did not end";
+  EXPECT_GT(moves, 0);
+  EXPECT_EQ(form->client->menuState(), MenuState::HostIdle) << "the host's game was released";
+
+  char want[32];
+  std::snprintf(want, sizeof want, "digest=%016" PRIx64, endDigests[0]);
+  for (auto* b : {b1.get(), b2.get()}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->On([&] { return b->player().gamesSeen(); }) == 1; }, 10000));
+    const std::string result = b->On([&] { return b->player().results().front(); });
+    EXPECT_NE(result.find(want), std::string::npos) << result << " vs " << want;
+  }
+  b1.reset();
+  b2.reset();
+}
+
+// The window closes while the deal's sevens are being shown: the pause ends
+// at once, the handler finishes on what is still there, later lines are
+// applied without drawing, and the window then goes away cleanly.
+TEST(WindowGame, ClosingDuringAPauseLetsTheHandlerFinishSafely) {
+  FakeHost host;
+  auto form = MakeWindow();
+  form->mainThread.SetStepLength(55ms);  // real pauses: the deal takes seconds
+  int applied = 0;
+  form->afterGameLine = [&](char) { ++applied; };
+  std::string error;
+  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error), 0);
+  ASSERT_TRUE(host.Accept());
+  ASSERT_EQ(host.ReadLine(), "Lme");
+
+  host.SendLine(line::Seat(0, 0, "me"));
+  host.SendLine(line::Seat(1, 0, "b"));
+  host.SendLine(line::Seat(2, 0, "c"));
+  std::vector<int> deck;
+  for (int c = 0; c < CardCount; ++c) deck.push_back(c);
+  deck.push_back(JokerCode);
+  std::array<int, DeckSize> codes{};
+  std::copy(deck.begin(), deck.end(), codes.begin());
+  // The deal's handler runs inside the event loop, pauses and all, so the
+  // close has to come from an event handled during a pause.
+  bool closedInPause = false;
+  QTimer::singleShot(300, form.get(), [&] {
+    closedInPause = form->game.HandlerRunning();
+    form->close();
+  });
+  host.SendLine(DealLine(codes));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0; }, 5000));
+  EXPECT_TRUE(closedInPause);
+  EXPECT_LT(form->mainThread.stepsTaken(), 4 * 19) << "the sevens' pauses were cut short";
+  EXPECT_TRUE(form->isHidden());
+  // The game goes on arriving after the close.
+  const int turn = form->game.turn;
+  host.SendLine(line::Pass());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return applied >= 5; }, 5000));
+  EXPECT_NE(form->game.turn, turn);
+  // More lines are on their way while the window goes away.
+  for (int i = 0; i < 6; ++i) host.SendLine(line::Pass());
+  form.reset();
+  EXPECT_FALSE(host.ReadLine(2s).has_value()) << "the connection was closed";
+}
+
+}  // namespace
+}  // namespace karune::testing
