@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -165,6 +166,10 @@ struct SeriesCase {
   int seats;
   bool hostPlays;
 };
+
+void PrintTo(const SeriesCase& c, std::ostream* os) {
+  *os << c.seats << " seats, the host " << (c.hostPlays ? "plays" : "watches");
+}
 
 class Series : public ::testing::TestWithParam<SeriesCase> {};
 

@@ -240,13 +240,15 @@ int main(int argc, char** argv) {
     }
     return ExitFailed;
   }
-  if (settings.connect.hostMode) {
-    std::fprintf(stderr, "karune-bot: listening on port %d\n", bot.connection().port());
-  }
-
   bool leaving = false;
+  bool announced = !settings.connect.hostMode;
   while (!bot.done()) {
     main.ProcessPending(std::chrono::milliseconds(50));
+    // Once the host's own login is through: from then on its handle is taken.
+    if (!announced && bot.synced()) {
+      announced = true;
+      std::fprintf(stderr, "karune-bot: listening on port %d\n", bot.connection().port());
+    }
     if (interrupted && !leaving) {
       leaving = true;
       bot.Leave();

@@ -158,7 +158,8 @@ void HostProc::OnLeave() {
     for (int i = 0; i < users.count; ++i) {
       if (users.handle[static_cast<size_t>(i)] == handle) continue;
       if (hostLeaving) {
-        users.conn[static_cast<size_t>(i)]->Shutdown();
+        // What was relayed to them before still reaches them.
+        users.conn[static_cast<size_t>(i)]->ShutdownWhenSent();
       } else {
         users.conn[static_cast<size_t>(i)]->SendLine(left);
       }

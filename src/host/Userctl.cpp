@@ -67,7 +67,7 @@ void UserCTL::ShutdownAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < count_; ++i) {
     HostProc* p = entries_[static_cast<size_t>(i)];
-    if (p->conn) p->conn->Shutdown();
+    if (p->conn) p->conn->ShutdownWhenSent();
   }
 }
 

@@ -120,7 +120,7 @@ bool SockDesc::Enqueue(std::string_view bytes) {
   bool schedule = false;
   {
     std::lock_guard<std::mutex> lock(sendMutex_);
-    if (shutDown_.load()) return false;
+    if (shutDown_.load() || shutdownWhenSent_) return false;
     if (queueLimit_ == 0 || out_.size() + bytes.size() <= queueLimit_) {
       out_.append(bytes);
       bytes = {};
@@ -189,12 +189,13 @@ void SendPump::Schedule(SockDesc* d) {
 
 void SendPump::Forget(SockDesc* d) {
   std::unique_lock<std::mutex> lock(mutex_);
+  // First let a flush in progress finish: it may put d on the blocked list.
+  idle_.wait(lock, [&] { return busy_ != d; });
   ready_.erase(std::remove(ready_.begin(), ready_.end(), d), ready_.end());
   if (d->pumpBlocked_) {
     blocked_.erase(std::remove(blocked_.begin(), blocked_.end(), d), blocked_.end());
     d->pumpBlocked_ = false;
   }
-  idle_.wait(lock, [&] { return busy_ != d; });
 }
 
 // Writes as much of the connection's bytes as the socket takes now. False
@@ -220,7 +221,14 @@ bool SendPump::Flush(SockDesc* d) {
     off += static_cast<size_t>(n);
   }
   bytes.erase(0, off);
-  return bytes.empty();
+  if (!bytes.empty()) return false;
+  bool close = false;
+  {
+    std::lock_guard<std::mutex> lock(d->sendMutex_);
+    close = d->shutdownWhenSent_ && d->out_.empty();
+  }
+  if (close) d->Shutdown();
+  return true;
 }
 
 void SendPump::Loop() {
@@ -315,6 +323,19 @@ bool SockDesc::SetSendTimeout(std::chrono::milliseconds timeout) {
   tv.tv_sec = static_cast<decltype(tv.tv_sec)>(ms / 1000);
   tv.tv_usec = static_cast<decltype(tv.tv_usec)>((ms % 1000) * 1000);
   return setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
+void SockDesc::ShutdownWhenSent() {
+  bool schedule = false;
+  {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    if (shutDown_.load() || shutdownWhenSent_) return;
+    shutdownWhenSent_ = true;
+    // The pump shuts the connection down once it has written what is queued.
+    schedule = !scheduled_;
+    scheduled_ = true;
+  }
+  if (schedule) SendPump::For(this).Schedule(this);
 }
 
 void SockDesc::Shutdown() {

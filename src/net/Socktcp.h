@@ -65,6 +65,10 @@ class SockDesc {
   // Queues the bytes unconverted; length 0 means up to the first NUL.
   void SendRaw(const char* bytes, int length);
 
+  // Like Shutdown, once the lines already queued are on the wire (or the
+  // peer has taken nothing for the send timeout); nothing more is queued.
+  void ShutdownWhenSent();
+
   // Ends both directions now; the reader gets -1, the peer sees the end.
   // The descriptor stays open until the object is destroyed. Idempotent.
   void Shutdown();
@@ -101,6 +105,7 @@ class SockDesc {
   std::mutex sendMutex_;
   std::string out_;
   bool scheduled_ = false;
+  bool shutdownWhenSent_ = false;
   size_t queueLimit_ = DefaultQueueLimit;
   std::string inflight_;
   bool pumpBlocked_ = false;
