@@ -28,6 +28,9 @@ class RawClient {
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
+  // Takes over a socket that is already connected (the host side of a test).
+  struct Adopt {};
+  RawClient(int fd, Adopt) : fd_(fd), connected_(fd >= 0) {}
   ~RawClient() { Close(); }
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
