@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "client/Guesunit.h"
+#include "dialogs/Dialogs.h"
 #include "table/Mainunit.h"
 #include "table/QtText.h"
 
@@ -140,6 +142,9 @@ int Run(int argc, char** argv, const Options& o) {
 
   QApplication app(argc, argv);
   karune::TForm1 form;
+  // Declared after the window so that they go first.
+  const std::unique_ptr<karune::DialogSet> gameDialogs = karune::CreateGameDialogs(form);
+  const std::unique_ptr<karune::DialogSet> infoDialogs = karune::CreateInfoDialogs(form);
   FirstPaint firstPaint;
   if (o.measureStartup) form.installEventFilter(&firstPaint);
   // Connected before the window shows, so that a failed start shows none.
