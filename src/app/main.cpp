@@ -1,5 +1,5 @@
-// The desktop program: the main window, and a connection started from the
-// command line until the connection dialog takes that over.
+// The desktop program: the main window with its dialogs; a connection may
+// also be started from the command line, without the connection dialog.
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -35,10 +35,11 @@ const char kUsage[] =
     "  --help            print this text and exit\n"
     "  --version         print the version and exit\n"
     "\n"
-    "Without --host or --join the window opens unconnected. On the host,\n"
-    "Game > Start (F3) starts a game with the first three to six users in the\n"
-    "user list, in the order they logged in. Handles are at most 31 bytes in\n"
-    "Shift-JIS.\n";
+    "Without --host or --join the window opens unconnected; File > Connect\n"
+    "(F11) starts a connection and keeps its settings in karune.INI. On the\n"
+    "host, Game > Start (F3) chooses the players and can add computer\n"
+    "players. A start from the command line leaves the settings file as it\n"
+    "is. Handles are at most 31 bytes in Shift-JIS.\n";
 
 struct Options {
   bool help = false;

@@ -1,1 +1,267 @@
 #include "dialogs/Makeunit.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
+#include <random>
+
+#include "game/Players.h"
+#include "table/Mainunit.h"
+#include "table/QtText.h"
+
+namespace karune {
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+QLabel* Heading(QWidget* parent, const char* caption, int x) {
+  auto* l = new QLabel(U(caption), parent);
+  l->setGeometry(x, 8, 145, 22);
+  l->setAlignment(Qt::AlignCenter);
+  l->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  return l;
+}
+
+QListWidget* List(QWidget* parent, int x) {
+  auto* l = new QListWidget(parent);
+  l->setGeometry(x, 30, 145, 124);
+  l->setSelectionMode(QAbstractItemView::SingleSelection);
+  return l;
+}
+
+QPushButton* Button(QWidget* parent, const char* caption, int x, int y, int w, int h) {
+  auto* b = new QPushButton(U(caption), parent);
+  b->setGeometry(x, y, w, h);
+  return b;
+}
+
+// The handle shows as text; the item keeps its Shift-JIS bytes, which go to
+// the game start unchanged.
+void AddHandle(QListWidget* list, const std::string& sjis) {
+  auto* it = new QListWidgetItem(FromSjis(sjis), list);
+  it->setData(Qt::UserRole, QByteArray(sjis.data(), static_cast<qsizetype>(sjis.size())));
+}
+
+}  // namespace
+
+TForm4::TForm4(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
+  setWindowTitle(U("カルネ　対戦者選択"));
+  setFont(ProportionalFont(15));
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  Panel1 = Heading(this, "対戦者一覧", 8);
+  ListBox1 = List(this, 8);
+  Panel2 = Heading(this, "接続者一覧", 210);
+  ListBox2 = List(this, 210);
+  Button1 = Button(this, "<<", 161, 56, 41, 27);
+  Button2 = Button(this, ">>", 161, 96, 41, 27);
+  Button6 = Button(this, "コンピューターを追加", 8, 160, 145, 27);
+  Button6->setToolTip(U("コンピューターの対戦者（CPU1、CPU2…）を対戦者一覧に加えます"));
+  Button3 = Button(this, "スコアのクリアー", 210, 160, 145, 27);
+  Button4 = Button(this, "ゲームの開始", 8, 196, 145, 27);
+  Button4->setToolTip(U("ゲームの参加者は最低３人です"));
+  Button5 = Button(this, "キャンセル", 210, 196, 145, 27);
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+  connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+  setFixedSize(363, 231);
+  move(352, 200);
+
+  showMessage = [this](const QString& text) { QMessageBox::warning(this, U("カルネ"), text); };
+  // A short look now and then: the login comes in on the host's own threads.
+  poll_.setInterval(20);
+  connect(&poll_, &QTimer::timeout, this, [this] { PollComputers(); });
+}
+
+TForm4::~TForm4() {
+  poll_.stop();
+  computers_.clear();
+}
+
+std::vector<std::string> TForm4::Handles(const QListWidget* list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list->count(); ++i) {
+    const QByteArray b = list->item(i)->data(Qt::UserRole).toByteArray();
+    out.emplace_back(b.constData(), static_cast<size_t>(b.size()));
+  }
+  return out;
+}
+
+std::vector<bot::BotThread*> TForm4::computers() const {
+  std::vector<bot::BotThread*> out;
+  for (const Computer& c : computers_) out.push_back(c.thread.get());
+  return out;
+}
+
+int TForm4::pendingComputers() const {
+  return static_cast<int>(std::count_if(computers_.begin(), computers_.end(),
+                                        [](const Computer& c) { return c.pending; }));
+}
+
+void TForm4::Open() {
+  starting_ = false;
+  ListBox1->clear();
+  ListBox2->clear();
+  if (main_.registry) {
+    type_ulist users;
+    main_.registry->Snapshot(users);
+    for (int i = 0; i < users.count; ++i) {
+      AddHandle(i < MaxListed ? ListBox1 : ListBox2, users.handle[static_cast<size_t>(i)]);
+    }
+  }
+  UpdateButtons();
+  show();
+  raise();
+  activateWindow();
+}
+
+bool TForm4::Listed(const std::string& handle) const {
+  for (const QListWidget* list : {ListBox1, ListBox2}) {
+    const std::vector<std::string> handles = Handles(list);
+    if (std::find(handles.begin(), handles.end(), handle) != handles.end()) return true;
+  }
+  return false;
+}
+
+void TForm4::UpdateButtons() {
+  Button6->setEnabled(ListBox1->count() < MaxListed);
+}
+
+void TForm4::Move(QListWidget* from, QListWidget* to) {
+  for (int row = 0; row < from->count(); ++row) {
+    if (!from->item(row)->isSelected()) continue;
+    QListWidgetItem* it = from->takeItem(row);
+    to->addItem(it);
+    it->setSelected(false);
+    return;
+  }
+}
+
+void TForm4::Button1Click() {
+  if (ListBox1->count() >= MaxListed) return;
+  Move(ListBox2, ListBox1);
+  UpdateButtons();
+}
+
+void TForm4::Button2Click() {
+  Move(ListBox1, ListBox2);
+  UpdateButtons();
+}
+
+void TForm4::Button3Click() {
+  if (main_.registry) main_.registry->ClearScores();
+}
+
+void TForm4::Button4Click() {
+  if (ListBox1->count() < MinSeats) return;
+  ClientConnection* c = main_.client.get();
+  if (!c || !c->isHost() || c->menuState() != MenuState::HostSelecting) return;
+  const std::vector<std::string> handles = Handles(ListBox1);
+  starting_ = true;
+  close();
+  starting_ = false;
+  c->StartGame(handles);  // the game's state: the stop command on
+}
+
+void TForm4::Button5Click() {
+  close();
+}
+
+std::string TForm4::FreeHandle() const {
+  type_ulist users;
+  if (main_.registry) main_.registry->Snapshot(users);
+  const auto first = users.handle.begin(), last = first + users.count;
+  for (int n = 1;; ++n) {
+    std::string h = "CPU" + std::to_string(n);
+    if (std::find(first, last, h) != last) continue;
+    if (std::any_of(computers_.begin(), computers_.end(),
+                    [&](const Computer& c) { return c.handle == h; })) {
+      continue;
+    }
+    return h;
+  }
+}
+
+void TForm4::Button6Click() {
+  ClientConnection* c = main_.client.get();
+  if (!c || !c->isHost() || !c->connected() || c->menuState() != MenuState::HostSelecting) return;
+  if (ListBox1->count() >= MaxListed) return;
+  Computer comp;
+  comp.handle = FreeHandle();
+  bot::BotSettings s;
+  s.connect = {false, comp.handle, "127.0.0.1", std::to_string(c->port())};
+  s.strategy = bot::Strategy::Smart;
+  s.seed = std::random_device{}();
+  comp.thread = std::make_unique<bot::BotThread>(std::move(s));
+  bot::BotThread* t = comp.thread.get();
+  std::string error;
+  if (t->On([&] { return t->player().Start(error); }) != 0) {
+    showMessage(U("コンピューターの対戦者を接続できませんでした。"));
+    return;
+  }
+  comp.deadline = std::chrono::steady_clock::now() + LoginTimeout;
+  computers_.push_back(std::move(comp));
+  if (!poll_.isActive()) poll_.start();
+}
+
+void TForm4::PollComputers() {
+  type_ulist users;
+  if (main_.registry) main_.registry->Snapshot(users);
+  const auto first = users.handle.begin(), last = first + users.count;
+  const auto now = std::chrono::steady_clock::now();
+  bool waiting = false;
+  for (auto it = computers_.begin(); it != computers_.end();) {
+    if (!it->pending) {
+      ++it;
+      continue;
+    }
+    if (std::find(first, last, it->handle) != last) {
+      it->pending = false;
+      // One added before a cancel and a new opening may be listed already.
+      if (isVisible() && !Listed(it->handle)) {
+        AddHandle(ListBox1->count() < MaxListed ? ListBox1 : ListBox2, it->handle);
+        UpdateButtons();
+      }
+      ++it;
+      continue;
+    }
+    bot::BotThread* t = it->thread.get();
+    // Refused (someone took the handle first) or never let in.
+    if (t->On([t] { return t->player().done(); }) || now > it->deadline) {
+      it = computers_.erase(it);
+      continue;
+    }
+    waiting = true;
+    ++it;
+  }
+  if (!waiting) poll_.stop();
+}
+
+void TForm4::ConnectionEnded() {
+  hide();
+  poll_.stop();
+  // The host has closed their connections already; their threads end here.
+  computers_.clear();
+}
+
+void TForm4::FormClose() {
+  if (starting_) return;
+  ClientConnection* c = main_.client.get();
+  if (c && c->menuState() == MenuState::HostSelecting) c->SetMenuState(MenuState::HostIdle);
+}
+
+void TForm4::closeEvent(QCloseEvent* e) {
+  FormClose();
+  QWidget::closeEvent(e);
+}
+
+}  // namespace karune

@@ -1,1 +1,56 @@
 #include "dialogs/Scorunit.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "table/Mainunit.h"
+#include "table/QtText.h"
+
+namespace karune {
+
+namespace {
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+}  // namespace
+
+TForm5::TForm5(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
+  setWindowTitle(U("カルネ　得点表示"));
+  setFont(ProportionalFont(15));
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  Panel1 = new BevelPanel(this, BevelPanel::Lowered);
+  Panel1->setGeometry(8, 8, 233, 214);
+  ListBox1 = new QListWidget(Panel1);
+  ListBox1->setGeometry(4, 4, 225, 206);
+  // Fixed pitch, so that the score column lines up.
+  ListBox1->setFont(FixedFont(12));
+  ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
+  ListBox1->setFocusPolicy(Qt::NoFocus);
+  Button1 = new QPushButton(U("OK"), this);
+  Button1->setGeometry(87, 230, 75, 27);
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  setFixedSize(249, 265);
+}
+
+void TForm5::ShowFromMainWindow() {
+  move(main_.pos() + QPoint(100, 100));
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm5::Fill(const std::vector<std::string>& items) {
+  ListBox1->clear();
+  for (const std::string& item : items) ListBox1->addItem(FromSjis(item));
+}
+
+void TForm5::ScoresChanged() {
+  if (main_.client) Fill(main_.client->lobby().scores);
+}
+
+void TForm5::Button1Click() {
+  close();
+}
+
+}  // namespace karune

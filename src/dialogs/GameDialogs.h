@@ -1,0 +1,31 @@
+// The connection, player selection and score dialogs, joined to the main
+// window's commands.
+#pragma once
+
+#include <memory>
+
+#include "dialogs/Confunit.h"
+#include "dialogs/Connunit.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/Makeunit.h"
+#include "dialogs/Scorunit.h"
+
+namespace karune {
+
+class GameDialogs : public DialogSet {
+ public:
+  // Created hidden; the connection dialog reads its settings from the file.
+  GameDialogs(TForm1& form, SettingsFile settings);
+  // Unhooks from the window, which may still end a connection after us.
+  ~GameDialogs() override;
+
+  TForm1& form;
+  std::unique_ptr<TForm2> form2;  // connection
+  std::unique_ptr<TForm4> form4;  // player selection
+  std::unique_ptr<TForm5> form5;  // scores
+};
+
+// The settings file of this executable.
+SettingsFile ProgramSettingsFile();
+
+}  // namespace karune
