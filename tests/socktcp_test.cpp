@@ -254,9 +254,21 @@ INSTANTIATE_TEST_SUITE_P(SockDesc, SendLength, testing::ValuesIn(LengthCases),
 
 // ------------------------------------------------------------ concurrency
 
-TEST(SockDesc, ConcurrentSendersNeverInterleave) {
-  Link link(4096);
-  ASSERT_TRUE(link.ok());
+// Every sending test runs both with the pump alone and with senders writing
+// straight to an idle socket, which must keep the same order and limits.
+class Sending : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.ok());
+    link.near->SetDirectWrites(GetParam());
+  }
+  Link link{4096};
+};
+
+INSTANTIATE_TEST_SUITE_P(SockDesc, Sending, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Direct" : "Pumped"; });
+
+TEST_P(Sending, ConcurrentSendersNeverInterleave) {
   // Small buffers make the kernel take a line in several goes, which is when
   // another sender could slip in between without the connection's lock.
   const int small = 4096;
@@ -335,9 +347,7 @@ TEST(SockDesc, ShutdownDropsLinesAlreadyReceived) {
   EXPECT_EQ(link.near->ReceiveLine(line), -1);
 }
 
-TEST(SockDesc, PeerThatNeverReadsCannotHangTheSender) {
-  Link link(4096);
-  ASSERT_TRUE(link.ok());
+TEST_P(Sending, PeerThatNeverReadsCannotHangTheSender) {
   const int small = 4096;
   setsockopt(link.near->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   ASSERT_TRUE(link.near->SetSendTimeout(200ms));

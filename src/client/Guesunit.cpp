@@ -190,6 +190,8 @@ int ClientConnection::StartConnection(const ConnectSettings& settings, std::stri
       return -1;
     }
   }
+  // Lines to the host are few and each is waited for.
+  conn->SetDirectWrites(true);
   client_ = new GuesProc(*this, std::move(conn));
   connected_ = true;
   client_->Start();

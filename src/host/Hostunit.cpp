@@ -130,14 +130,23 @@ void HostProc::OnGameLine() {
     }
     if (!ref.MoveFits(m)) return;
   }
+  // The referee moves on first, so that the next to move is known.
+  line::ApplyGameLine(ref, l);
+  std::vector<std::string_view> ahead;
+  if (ref.gameRunning.load() && ref.players) {
+    const CardPlayer& seats = *ref.players;
+    for (int k = 0; k < seats.count; ++k) {
+      const int seat = (ref.turn + k) % seats.count;
+      if (seats[seat].active) ahead.push_back(seats[seat].name);
+    }
+  }
   type_ulist users;
   server_.registry_.Snapshot(users);
-  server_.SendToAll(users, l);
+  server_.SendToAll(users, l, ahead, HostServer::RelayDirect);
   if (log.exists) {
     log.bytes += l;
     log.bytes += "\r\n";
   }
-  line::ApplyGameLine(ref, l);
 }
 
 void HostProc::OnScoreQuery() {
@@ -185,9 +194,23 @@ HostServer::~HostServer() = default;
 
 void HostServer::StartAccepting() { (new HostProc(*this))->Start(); }
 
-void HostServer::SendToAll(const type_ulist& users, std::string_view text) {
+void HostServer::SendToAll(const type_ulist& users, std::string_view text,
+                           const std::vector<std::string_view>& ahead, size_t direct) {
   const std::string wire = SockDesc::PrepareLine(SjisToJis, text);
-  for (int i = 0; i < users.count; ++i) users.conn[static_cast<size_t>(i)]->SendPrepared(wire);
+  std::array<bool, MaxUsers> sent{};
+  for (size_t k = 0; k < ahead.size(); ++k) {
+    for (int i = 0; i < users.count; ++i) {
+      const auto u = static_cast<size_t>(i);
+      if (!sent[u] && users.handle[u] == ahead[k]) {
+        users.conn[u]->SendPrepared(wire, k < direct);
+        sent[u] = true;
+        break;
+      }
+    }
+  }
+  for (int i = 0; i < users.count; ++i) {
+    if (!sent[static_cast<size_t>(i)]) users.conn[static_cast<size_t>(i)]->SendPrepared(wire);
+  }
 }
 
 void HostServer::StartGame(const std::vector<std::string>& handles, DeckSource& source) {

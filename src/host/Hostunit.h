@@ -98,6 +98,8 @@ class HostServer : public HostGameHooks {
 
   // How long one send to a user may block before that user is dropped.
   static constexpr std::chrono::milliseconds SendTimeout{2000};
+  // Game lines go straight to this many of the next players to move.
+  static constexpr size_t RelayDirect = 2;
   // Lines are short: this is thousands of them per user.
   static constexpr int SendBuffer = 256 * 1024;
 
@@ -107,7 +109,11 @@ class HostServer : public HostGameHooks {
 
  private:
   friend class HostProc;
-  void SendToAll(const type_ulist& users, std::string_view text);
+  // The users named in `ahead` (the next to move, in turn order) get the line
+  // first, the first `direct` of them without a hand-over to a send pump:
+  // the game waits for them.
+  void SendToAll(const type_ulist& users, std::string_view text,
+                 const std::vector<std::string_view>& ahead = {}, size_t direct = 0);
 
   SockTCP& sock_;
   UserCTL& registry_;

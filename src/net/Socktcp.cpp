@@ -86,10 +86,38 @@ bool EveryLineFits(std::string_view wire) {
 // ---------------------------------------------------------------- SockDesc
 
 namespace {
-std::atomic<unsigned> nextPump{0};
+
+// Connections per pump. A new connection takes the pump with the fewest, so
+// the users of one host spread over all of them even when other connections
+// of the process come and go in between.
+std::mutex pumpLoadMutex;
+unsigned pumpLoad[SendPump::kPumps] = {};
+
+// Connections that write directly seldom need their pump and do not count.
+unsigned TakePump() {
+  std::lock_guard<std::mutex> lock(pumpLoadMutex);
+  unsigned best = 0;
+  for (unsigned i = 1; i < SendPump::kPumps; ++i) {
+    if (pumpLoad[i] < pumpLoad[best]) best = i;
+  }
+  ++pumpLoad[best];
+  return best;
 }
 
-SockDesc::SockDesc(int fd) : fd_(fd), pumpIndex_(nextPump.fetch_add(1) % SendPump::kPumps) {
+void CountOnPump(unsigned index, bool& counted, bool count) {
+  std::lock_guard<std::mutex> lock(pumpLoadMutex);
+  if (counted == count) return;
+  counted = count;
+  if (count) {
+    ++pumpLoad[index];
+  } else {
+    --pumpLoad[index];
+  }
+}
+
+}  // namespace
+
+SockDesc::SockDesc(int fd) : fd_(fd), pumpIndex_(TakePump()) {
   line_.reserve(LineBufferSize);
 #ifdef SO_NOSIGPIPE
   const int on = 1;
@@ -109,6 +137,12 @@ SockDesc::~SockDesc() {
   }
   if (!rest.empty() && !shutDown_.load()) SendAll(rest.data(), rest.size());
   if (fd_ >= 0) close(fd_);
+  CountOnPump(pumpIndex_, countedOnPump_, false);
+}
+
+void SockDesc::SetDirectWrites(bool on) {
+  directWrites_.store(on);
+  CountOnPump(pumpIndex_, countedOnPump_, !on);
 }
 
 void SockDesc::SetQueueLimit(size_t bytes) {
@@ -116,21 +150,39 @@ void SockDesc::SetQueueLimit(size_t bytes) {
   queueLimit_ = bytes;
 }
 
-bool SockDesc::Enqueue(std::string_view bytes) {
+bool SockDesc::Enqueue(std::string_view bytes, bool direct) {
   bool schedule = false;
+  bool failed = false;
   {
     std::lock_guard<std::mutex> lock(sendMutex_);
     if (shutDown_.load() || shutdownWhenSent_) return false;
-    if (queueLimit_ == 0 || out_.size() + bytes.size() <= queueLimit_) {
+    if (!pumpHolds_ && (direct || directWrites_.load(std::memory_order_relaxed))) {
+      // Nothing ahead of these bytes: write what the socket takes now.
+      while (!bytes.empty()) {
+        const ssize_t n = send(fd_, bytes.data(), bytes.size(), SendFlags | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+          failed = true;
+          bytes = {};
+          break;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+      }
+      if (bytes.empty() && !failed) return true;
+    }
+    if (!failed && (queueLimit_ == 0 || out_.size() + bytes.size() <= queueLimit_)) {
       out_.append(bytes);
       bytes = {};
       // Already waiting for the pump: it takes everything queued at once.
       schedule = !scheduled_;
       scheduled_ = true;
+      pumpHolds_ = true;
     }
   }
-  if (!bytes.empty()) {
-    // The peer has let too much pile up: it is not reading.
+  if (failed || !bytes.empty()) {
+    // The connection is broken, or the peer has let too much pile up: it is
+    // not reading.
     Shutdown();
     return false;
   }
@@ -216,6 +268,8 @@ bool SendPump::Flush(SockDesc* d) {
     if (n <= 0) {
       d->Shutdown();
       bytes.clear();
+      std::lock_guard<std::mutex> lock(d->sendMutex_);
+      d->pumpHolds_ = d->scheduled_;
       return true;
     }
     off += static_cast<size_t>(n);
@@ -226,6 +280,8 @@ bool SendPump::Flush(SockDesc* d) {
   {
     std::lock_guard<std::mutex> lock(d->sendMutex_);
     close = d->shutdownWhenSent_ && d->out_.empty();
+    // Senders may write directly again once nothing of ours is left.
+    d->pumpHolds_ = d->scheduled_;
   }
   if (close) d->Shutdown();
   return true;
@@ -334,6 +390,7 @@ void SockDesc::ShutdownWhenSent() {
     // The pump shuts the connection down once it has written what is queued.
     schedule = !scheduled_;
     scheduled_ = true;
+    pumpHolds_ = true;
   }
   if (schedule) SendPump::For(this).Schedule(this);
 }
@@ -434,9 +491,9 @@ std::string SockDesc::PrepareLine(Conversion convert, std::string_view text) {
 
 bool SockDesc::SendLine(std::string_view text) { return SendPrepared(PrepareLine(sendConvert, text)); }
 
-bool SockDesc::SendPrepared(std::string_view wire) {
+bool SockDesc::SendPrepared(std::string_view wire, bool direct) {
   if (wire.empty()) return false;
-  return Enqueue(wire);
+  return Enqueue(wire, direct);
 }
 
 void SockDesc::SendRaw(const char* bytes, int length) {

@@ -59,8 +59,9 @@ class SockDesc {
   // The wire form of a line with its CR LF, empty when it would not fit; a
   // broadcast converts once and sends the result on every connection.
   static std::string PrepareLine(Conversion convert, std::string_view text);
-  // Sends what PrepareLine gave (nothing for an empty text), like SendLine.
-  bool SendPrepared(std::string_view wire);
+  // Sends what PrepareLine gave (nothing for an empty text), like SendLine;
+  // direct writes it at once if the connection is idle, as SetDirectWrites.
+  bool SendPrepared(std::string_view wire, bool direct = false);
 
   // Queues the bytes unconverted; length 0 means up to the first NUL.
   void SendRaw(const char* bytes, int length);
@@ -83,6 +84,11 @@ class SockDesc {
   // Caps the kernel's send buffer, and with it how much a peer that stopped
   // reading can leave queued before a send blocks.
   bool SetSendBuffer(int bytes);
+  // Lets senders write straight to an idle socket instead of waking the send
+  // pump: quicker for one connection with a line now and then (a client's to
+  // its host), slower for one line to many (a host's fan-out, which the pumps
+  // spread over their threads).
+  void SetDirectWrites(bool on);
 
   int fd() const { return fd_; }
   bool IsShutDown() const { return shutDown_.load(); }
@@ -90,14 +96,16 @@ class SockDesc {
  private:
   int ReceiveText(std::string& text, int maximum);
   bool SendAll(const char* bytes, size_t length);
-  bool Enqueue(std::string_view bytes);
+  bool Enqueue(std::string_view bytes, bool direct = false);
 
   const int fd_;
-  // Senders only queue their bytes; the send pump puts them on the wire, so
-  // no sender ever waits for a peer. out_, scheduled_ and queueLimit_ are
-  // guarded by sendMutex_; the pump alone touches inflight_ while the
-  // connection is registered with it, and pumpBlocked_ / pumpDeadline_ under
-  // its own lock.
+  // No sender ever waits for a peer: with direct writes on, a sender writes
+  // what an idle socket takes at once without blocking (sparing a thread
+  // hand-off on every game move); the rest, and everything sent while the pump holds
+  // bytes, is queued for the send pump. out_, scheduled_, pumpHolds_ and
+  // queueLimit_ are guarded by sendMutex_; the pump alone touches inflight_
+  // while pumpHolds_ is set, and pumpBlocked_ / pumpDeadline_ under its own
+  // lock.
   friend class SendPump;
   std::chrono::milliseconds SendTimeout() const {
     return std::chrono::milliseconds(sendTimeoutMs_.load());
@@ -105,6 +113,8 @@ class SockDesc {
   std::mutex sendMutex_;
   std::string out_;
   bool scheduled_ = false;
+  bool pumpHolds_ = false;  // scheduled, or bytes of the pump still unsent
+  std::atomic<bool> directWrites_{false};
   bool shutdownWhenSent_ = false;
   size_t queueLimit_ = DefaultQueueLimit;
   std::string inflight_;
@@ -113,6 +123,7 @@ class SockDesc {
   std::atomic<int64_t> sendTimeoutMs_{DefaultSendTimeout.count()};
   std::atomic<bool> shutDown_{false};
   const unsigned pumpIndex_;
+  bool countedOnPump_ = true;  // under the pumps' load lock
 
   // Reader-side state: bytes received past the last line's LF wait here for
   // the next call. Touched by the reading thread only.
