@@ -186,6 +186,12 @@ SoundSettings SettingsFile::LoadSoundSettings() const {
   return s;
 }
 
+std::string SettingsFile::LoadHomePageAddress(std::string_view fallback) const {
+  const IniFile ini = Read();
+  const std::string* v = ini.Find("WEB", "URL");
+  return v && !v->empty() ? *v : std::string(fallback);
+}
+
 bool SettingsFile::SaveConnectSettings(const ConnectSettings& s, std::string& error) const {
   IniFile ini = Read();
   ini.Set("CONNECT", "Server", s.hostMode ? "true" : "false");

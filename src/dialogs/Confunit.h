@@ -59,6 +59,9 @@ class SettingsFile {
   // show (Shift-JIS). Each save re-reads the file and keeps the other section.
   bool SaveConnectSettings(const ConnectSettings& s, std::string& error) const;
   bool SaveSoundSettings(const SoundSettings& s, std::string& error) const;
+  // The home page command's address: key "URL" of section "WEB", which only
+  // the user writes. A missing or empty key, or no file, gives the fallback.
+  std::string LoadHomePageAddress(std::string_view fallback) const;
 
   const std::string& path() const { return path_; }
 

@@ -1,1 +1,158 @@
 #include "dialogs/Optsunit.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "table/Mainunit.h"
+#include "table/QtText.h"
+
+namespace karune {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr int kWidth = 490;
+constexpr int kHeight = 236;
+
+}  // namespace
+
+TForm6::TForm6(TForm1& main, SettingsFile settings)
+    : QWidget(nullptr, Qt::Dialog), main_(main), settings_(std::move(settings)) {
+  setWindowTitle(U("カルネ　サウンド設定"));
+  setFont(ProportionalFont(15));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFixedSize(kWidth, kHeight);
+
+  CheckBox1 = new QCheckBox(U("サウンドを鳴らす"), this);
+  CheckBox1->setGeometry(12, 8, 240, 22);
+  CheckBox1->setChecked(true);
+
+  GroupBox1 = new QGroupBox(U("サウンドファイルの指定　（空欄の場合は鳴らさない設定として扱います）"), this);
+  GroupBox1->setGeometry(8, 34, kWidth - 16, 150);
+  const char* captions[] = {"手番が回ってきたとき", "パスしたきたとき", "優勝者が確定したとき",
+                            "４パスで敗北決定したとき"};
+  QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4};
+  QLineEdit** edits[] = {&Edit1, &Edit2, &Edit3, &Edit4};
+  QPushButton** browse[] = {&Button3, &Button4, &Button5, &Button6};
+  for (int row = 0; row < 4; ++row) {
+    const auto i = static_cast<size_t>(row);
+    const int y = 24 + 30 * row;
+    *labels[i] = new QLabel(U(captions[i]), GroupBox1);
+    (*labels[i])->setGeometry(10, y + 3, 170, 17);
+    *edits[i] = new QLineEdit(GroupBox1);
+    (*edits[i])->setGeometry(182, y, 214, 23);
+    QPushButton* b = new QPushButton(U("ブラウズ"), GroupBox1);
+    b->setGeometry(402, y, 68, 23);
+    b->setProperty("Tag", row);
+    connect(b, &QPushButton::clicked, this, [this, b] { Button3Click(b); });
+    *browse[i] = b;
+  }
+
+  Button1 = new QPushButton(U("OK"), this);
+  Button1->setGeometry(kWidth / 2 - 104, 196, 97, 27);
+  Button1->setDefault(true);
+  Button2 = new QPushButton(U("キャンセル"), this);
+  Button2->setGeometry(kWidth / 2 + 7, 196, 97, 27);
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+  showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+  chooseFile = [this](const QString& initialFile) { return RunFileDialog(initialFile); };
+
+  LoadSoundSettings();
+  // From now on a cue asks the controls, not the window's own copy.
+  main_.cues.settings = [this] { return Settings(); };
+}
+
+TForm6::~TForm6() {
+  main_.soundSettings = Settings();
+  TForm1& main = main_;
+  main.cues.settings = [&main] { return main.soundSettings; };
+}
+
+QLineEdit* TForm6::FileField(int row) const {
+  switch (row) {
+    case 0: return Edit1;
+    case 1: return Edit2;
+    case 2: return Edit3;
+    case 3: return Edit4;
+    default: return nullptr;
+  }
+}
+
+SoundSettings TForm6::Settings() const {
+  SoundSettings s;
+  s.enabled = CheckBox1->isChecked();
+  for (int row = 0; row < 4; ++row) s.files[static_cast<size_t>(row)] = ToSjis(FileField(row)->text()).bytes;
+  return s;
+}
+
+void TForm6::LoadSoundSettings() {
+  const SoundSettings s = settings_.LoadSoundSettings();
+  CheckBox1->setChecked(s.enabled);
+  for (int row = 0; row < 4; ++row) FileField(row)->setText(FromSjis(s.files[static_cast<size_t>(row)]));
+}
+
+bool TForm6::SaveSoundSettings(QString& message) {
+  std::string error;
+  if (settings_.SaveSoundSettings(Settings(), error)) return true;
+  message = FromSjis(error);
+  return false;
+}
+
+void TForm6::ShowFromMainWindow() {
+  move(main_.pos() + QPoint(100, 100));
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm6::Button1Click() {
+  QString message;
+  if (!SaveSoundSettings(message)) {
+    // Stays open; what is in the controls still counts for this run.
+    if (showMessage) showMessage(message);
+    return;
+  }
+  close();
+}
+
+void TForm6::Button2Click() {
+  LoadSoundSettings();
+  close();
+}
+
+void TForm6::Button3Click(QObject* sender) {
+  if (!sender) return;
+  const int tag = sender->property("Tag").toInt();
+  QLineEdit* field = FileField(tag);
+  if (!field || !chooseFile) return;
+  const std::optional<QString> chosen = chooseFile(field->text());
+  if (!chosen) return;
+  field->setText(*chosen);
+  // Let the user hear the new sound (the cue asks the controls: only when on).
+  main_.cues.PlayCue(tag + 1);
+}
+
+std::optional<QString> TForm6::RunFileDialog(const QString& initialFile) {
+  QFileDialog dialog(this, U("カルネ　サウンドファイル選択"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QStringLiteral("wav"));
+  if (!initialFile.isEmpty()) {
+    const QFileInfo info(initialFile);
+    dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+}  // namespace karune

@@ -137,7 +137,7 @@ void TForm1::FormCreate() {
   tokenBitmaps.matchS = bitmap("MATCHS");
   tokenBitmaps.fire = bitmap("FIRE");
   registry = std::make_unique<UserCTL>();
-  soundSettings = DefaultSoundSettings(ProgramDirectory());
+  soundSettings = DefaultSoundSettings(SoundFileDirectory());
   cues.settings = [this] { return soundSettings; };
   ApplyMenuState(MenuState::NotConnected);
   if (cards) {
@@ -156,6 +156,11 @@ void TForm1::EnsureCreated() {
   if (!cards) cards = std::make_unique<CardsDLL>();
   view.Bind(&game, cards.get(), &tokenBitmaps, &cues);
   client = std::make_unique<ClientConnection>(mainThread, game, *registry, *this, cards->deckSource);
+}
+
+CardsDLL& TForm1::CardSet() {
+  EnsureCreated();
+  return *cards;
 }
 
 ClientConnection& TForm1::Client() {
@@ -438,7 +443,11 @@ void TForm1::MENU_RULEClick() {
 }
 
 void TForm1::MENU_WEBClick() {
-  if (!homePageAddress.isEmpty()) QDesktopServices::openUrl(QUrl(homePageAddress));
+  if (dialogs.homePage) {
+    dialogs.homePage();
+  } else if (!homePageAddress.isEmpty()) {
+    QDesktopServices::openUrl(QUrl(homePageAddress));
+  }
 }
 
 void TForm1::About1Click() {

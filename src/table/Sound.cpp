@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -28,6 +29,37 @@ std::string ProgramDirectory() {
   return ToSjis(dir).bytes;
 }
 
+#ifndef KARUNE_DATA_FROM_BIN
+#define KARUNE_DATA_FROM_BIN "../share/karune"
+#endif
+#ifndef KARUNE_MODULE_FROM_BIN
+#define KARUNE_MODULE_FROM_BIN "../lib/karune"
+#endif
+
+namespace {
+QString ExeDirOr(const QString& exeDir) {
+  return exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : exeDir;
+}
+}  // namespace
+
+std::string SoundFileDirectory(const QString& exeDir) {
+  const QString beside = ExeDirOr(exeDir);
+  QString dir = beside;
+  if (!QFileInfo::exists(beside + QLatin1String("/CAUTION.WAV"))) {
+    const QString installed = QDir::cleanPath(beside + QLatin1String("/" KARUNE_DATA_FROM_BIN));
+    if (QFileInfo::exists(installed + QLatin1String("/CAUTION.WAV"))) dir = installed;
+  }
+  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  return ToSjis(dir).bytes;
+}
+
+QStringList AudioModuleCandidates(const QString& exeDir) {
+  const QString beside = ExeDirOr(exeDir);
+  return {beside + QLatin1Char('/') + QLatin1String(kAudioModule),
+          QDir::cleanPath(beside + QLatin1String("/" KARUNE_MODULE_FROM_BIN)) + QLatin1Char('/') +
+              QLatin1String(kAudioModule)};
+}
+
 CuePlayer::CuePlayer(QObject* parent) : QObject(parent) {
   alert = [] { QApplication::beep(); };
   hasAudioOutput = [this] {
@@ -42,10 +74,12 @@ AudioOut* CuePlayer::Audio() {
   if (audioLoaded_) return audio_;
   audioLoaded_ = true;
   // Never unloaded: the sound objects made by it live as long as we do.
-  QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                  QLatin1String(kAudioModule));
-  if (auto make = reinterpret_cast<MakeAudioOutFn>(module.resolve(kMakeAudioOut))) {
-    audio_ = make(this);
+  for (const QString& path : AudioModuleCandidates()) {
+    QLibrary module(path);
+    if (auto make = reinterpret_cast<MakeAudioOutFn>(module.resolve(kMakeAudioOut))) {
+      audio_ = make(this);
+      break;
+    }
   }
   return audio_;
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ std::string CueFile(const SoundSettings& s, int cue);
 SoundSettings DefaultSoundSettings(std::string_view programDirectory);
 // The executable's directory with a trailing separator, in Shift-JIS.
 std::string ProgramDirectory();
+// Where the two wave files that come with the program lie: beside the
+// executable, or for an installed program its data folder (share/karune);
+// with a trailing separator, in Shift-JIS. exeDir defaults to the
+// executable's directory.
+std::string SoundFileDirectory(const QString& exeDir = QString());
+// The audio module's files to try, in order: beside the executable, then
+// the installed program's module folder (lib/karune).
+QStringList AudioModuleCandidates(const QString& exeDir = QString());
 
 enum class CueOutcome { Silent, Played, Alert };
 
