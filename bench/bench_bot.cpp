@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Figures.h"
 #include "bot/BotThread.h"
 #include "bot/LocalGame.h"
 #include "net/Catalogue.h"
@@ -122,21 +123,21 @@ int main() {
   };
   for (const Net& n : nets) {
     const Throughput t = NetworkGames(n.strategy, n.samples, n.games);
-    std::printf(
-        "network: 6-seat games, host + 6 %s bots, loopback, pauses off: %.0f games/s "
-        "(%.1f moves/game, %.0f us/move) (goal >= 200)\n",
-        n.name, t.gamesPerSecond, t.movesPerGame, t.microsPerMove);
-    std::fflush(stdout);
+    char note[96];
+    std::snprintf(note, sizeof note, "(%.1f moves/game, %.0f us/move)", t.movesPerGame, t.microsPerMove);
+    karune::bench::Print({std::string("network: 6-seat games, host + 6 ") + n.name + " bots, loopback, pauses off",
+                          t.gamesPerSecond, "games/s", true, 200, 0, note});
   }
 
   const int games = 2000;
   for (int samples : {defaultSamples, 0}) {
     const Strength s = SmartAgainstRandom(games, samples);
-    std::printf(
-        "strength: smart (%d deals per move) vs 3 random, 4 seats, %d games: %+.1f points/game, 95%% "
-        "interval %+.1f..%+.1f, %.2f ms/game (goal >= +20)\n",
-        samples, games, s.mean, s.mean - s.half, s.mean + s.half, s.msPerGame);
-    std::fflush(stdout);
+    char name[96], note[96];
+    std::snprintf(name, sizeof name, "strength: smart (%d deals per move) vs 3 random, 4 seats, %d games", samples,
+                  games);
+    std::snprintf(note, sizeof note, "(95%% interval %+.1f..%+.1f, %.2f ms/game)", s.mean - s.half,
+                  s.mean + s.half, s.msPerGame);
+    karune::bench::Print({name, s.mean, "points/game", true, 20, 1, note});
   }
   return 0;
 }

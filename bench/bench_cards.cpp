@@ -2,6 +2,9 @@
 // decoded, 66 small ones cut, the deck shuffled.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include "Figures.h"
 #include "table/Cardsdll.h"
 
 namespace karune {
@@ -9,15 +12,25 @@ namespace {
 
 void BM_BuildAll132Images(benchmark::State& state) {
   uint32_t seed = 1;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     CardsDLL cards(QString(), seed++);
     benchmark::DoNotOptimize(cards.smallImages[65].constBits());
   }
   state.SetLabel("goal: < 10 ms");
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  bench::Later({"card images: all 132 built at start-up", ms / static_cast<double>(state.iterations()), "ms",
+                false, 10, 2, ""});
 }
 BENCHMARK(BM_BuildAll132Images)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace karune
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  karune::bench::PrintPending();
+  return 0;
+}

@@ -1,8 +1,11 @@
 // Applies whole recorded 6-seat games on one copy with the null presentation.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "Figures.h"
 
 #include "game/Game.h"
 #include "net/Catalogue.h"
@@ -46,6 +49,7 @@ void BM_ReplaySixSeatGames(benchmark::State& st) {
   NullPresentation none;
   GameState state(none);
   size_t i = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : st) {
     for (const auto& l : games[i]) line::ApplyGameLine(state, l);
     benchmark::DoNotOptimize(state.nextTopRank);
@@ -55,10 +59,19 @@ void BM_ReplaySixSeatGames(benchmark::State& st) {
                                               benchmark::Counter::kIsRate);
   st.counters["lines/game"] = static_cast<double>(lines) / static_cast<double>(games.size());
   st.SetLabel("goal: >= 100000 games/s on one core");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bench::Later({"game core: 6-seat games replayed on one core", static_cast<double>(st.iterations()) / seconds,
+                "games/s", true, 100000, 0, ""});
 }
 BENCHMARK(BM_ReplaySixSeatGames);
 
 }  // namespace
 }  // namespace karune
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  karune::bench::PrintPending();
+  return 0;
+}

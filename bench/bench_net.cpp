@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Figures.h"
 #include "client/Guesunit.h"
 #include "client/MainThread.h"
 #include "net/Catalogue.h"
@@ -114,6 +115,9 @@ void BM_MoveRoundTripSixUsers(benchmark::State& st) {
     st.counters["moves"] = static_cast<double>(all.size());
     st.counters["p50_us"] = Percentile(all, 0.50);
     st.counters["p99_us"] = Percentile(all, 0.99);
+    bench::Later({"move round trip, 6 users, p99", Percentile(all, 0.99), "us", false, 1000, 0,
+                  "(p50 " + bench::Number(Percentile(all, 0.50), 0) + " us, " +
+                      bench::Number(static_cast<double>(all.size()), 0) + " moves)"});
   }
   st.SetLabel("goal: p99 < 1000 us");
 }
@@ -195,6 +199,10 @@ void BM_ChatBurst64Users(benchmark::State& st) {
     st.counters["deliveries_per_s"] = static_cast<double>(room.delivered.load()) / secs;
     st.counters["p50_us"] = Percentile(all, 0.50);
     st.counters["p99_us"] = Percentile(all, 0.99);
+    bench::Later({"chat fan-out to 64 users, burst of 2,000 lines", static_cast<double>(room.delivered.load()) / secs,
+                  "deliveries/s", true, 700000, 0,
+                  "(p50 " + bench::Number(Percentile(all, 0.50), 0) + " us, p99 " +
+                      bench::Number(Percentile(all, 0.99), 0) + " us)"});
   }
   st.SetLabel("goal: >= 700000 deliveries/s");
 }
@@ -215,6 +223,9 @@ void BM_ChatSteady64Users(benchmark::State& st) {
     const auto all = room.All();
     st.counters["p50_us"] = Percentile(all, 0.50);
     st.counters["p99_us"] = Percentile(all, 0.99);
+    bench::Later({"chat fan-out to 64 users at 1,000 lines/s, p99", Percentile(all, 0.99), "us", false, 800, 0,
+                  "(p50 " + bench::Number(Percentile(all, 0.50), 0) + " us, " +
+                      bench::Number(static_cast<double>(all.size()), 0) + " deliveries)"});
   }
   st.SetLabel("goal: p99 < 800 us at 1000 lines/s");
 }
@@ -223,4 +234,10 @@ BENCHMARK(BM_ChatSteady64Users)->Iterations(1)->UseRealTime()->Unit(benchmark::k
 }  // namespace
 }  // namespace karune
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  karune::bench::PrintPending();
+  return 0;
+}

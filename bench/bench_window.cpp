@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "Figures.h"
+
 extern char** environ;
 
 namespace {
@@ -126,9 +128,9 @@ void BM_StartupToShownWindow(benchmark::State& state) {
   state.counters["karune_ms"] = a;
   state.counters["minimal_ms"] = b;
   state.counters["ratio"] = a / b;
-  std::printf("start-up to window shown (median of %d): karune %.1f ms, minimal Qt window %.1f ms, "
-              "ratio %.2f (goal <= %.2f)%s\n",
-              kRounds, a, b, a / b, kGoal, a / b <= kGoal ? "" : "  ** over the goal **");
+  char note[128];
+  std::snprintf(note, sizeof note, "(karune %.1f ms, minimal Qt window %.1f ms, median of %d)", a, b, kRounds);
+  karune::bench::Later({"start-up to window shown, karune / minimal Qt window", a / b, "", false, kGoal, 2, note});
 }
 BENCHMARK(BM_StartupToShownWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -141,5 +143,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  karune::bench::PrintPending();
   return 0;
 }

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 // ThreadSanitizer runs these many times slower: fewer rounds, same checks.
 #if defined(__SANITIZE_THREAD__)
-constexpr int kScale = 5;
+constexpr int kScale = 2;
 #else
 constexpr int kScale = 1;
 #endif
