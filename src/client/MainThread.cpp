@@ -2,6 +2,23 @@
 
 namespace karune {
 
+namespace {
+
+// Waits awake a little for the condition, which in a game of computer players
+// comes true within tens of microseconds, before the caller goes to sleep.
+template <typename Pred>
+bool SpinUntil(Pred pred) {
+  constexpr std::chrono::microseconds Spin{30};
+  const auto until = std::chrono::steady_clock::now() + Spin;
+  do {
+    if (pred()) return true;
+    std::this_thread::yield();
+  } while (std::chrono::steady_clock::now() < until);
+  return pred();
+}
+
+}  // namespace
+
 void QueueMainThread::RunAndWait(std::function<void()> work) {
   if (IsMainThread()) {
     work();
@@ -9,21 +26,28 @@ void QueueMainThread::RunAndWait(std::function<void()> work) {
   }
   std::mutex doneMutex;
   std::condition_variable doneCv;
-  bool done = false;
+  std::atomic<bool> done{false};
   Post([&] {
     work();
     std::lock_guard<std::mutex> lock(doneMutex);
-    done = true;
+    done.store(true);
     doneCv.notify_one();
   });
+  // Most work is done within microseconds: waiting that long awake saves
+  // the caller a sleep and a wake-up on every line.
+  if (SpinUntil([&] { return done.load(); })) {
+    std::lock_guard<std::mutex> lock(doneMutex);  // the notify has left doneCv
+    return;
+  }
   std::unique_lock<std::mutex> lock(doneMutex);
-  doneCv.wait(lock, [&] { return done; });
+  doneCv.wait(lock, [&] { return done.load(); });
 }
 
 void QueueMainThread::Post(std::function<void()> work) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
+    queued_.store(queue_.size());
   }
   ready_.notify_one();
 }
@@ -34,6 +58,7 @@ void QueueMainThread::ProcessPending(std::chrono::milliseconds wait) {
   bool waited = false;
   for (;;) {
     std::function<void()> work;
+    if (!waited && wait.count() > 0) SpinUntil([&] { return queued_.load() > 0; });
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.empty() && !waited && wait.count() > 0) {
@@ -43,6 +68,7 @@ void QueueMainThread::ProcessPending(std::chrono::milliseconds wait) {
       if (queue_.empty()) return;
       work = std::move(queue_.front());
       queue_.pop_front();
+      queued_.store(queue_.size());
     }
     work();
   }

@@ -3,6 +3,7 @@
 // and the tests use QueueMainThread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -51,6 +52,7 @@ class QueueMainThread : public MainThread {
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
   bool quit_ = false;
+  std::atomic<size_t> queued_{0};  // queue_.size(), readable without the lock
 };
 
 }  // namespace karune
