@@ -30,6 +30,15 @@
 #include "support/Window.h"
 #include "table/QtText.h"
 
+// Qt locks its event queue and its image worker threads with its own mutex,
+// which ThreadSanitizer cannot see inside the uninstrumented libraries: a
+// connection thread posting to the main thread while the dialogs post their
+// own events would be reported. Accesses made from our own code still count.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so\n"
+         "called_from_lib:libQt6Gui.so\n";
+}
+
 namespace karune::testing {
 namespace {
 
@@ -516,6 +525,20 @@ TEST_F(DialogsTest, ComputerPlayersTakeFreeHandlesAndLeaveWithTheHost) {
   EXPECT_TRUE(d.computers().empty());
   EXPECT_FALSE(d.isVisible());
   EXPECT_TRUE(users[0]->WaitClosed());
+}
+
+// The program ends with its dialogs before its window: the computer players
+// leave then, while the host is still up to see them go.
+TEST_F(DialogsTest, ComputerPlayersLeaveWhenTheDialogsGo) {
+  MakeDialogs();
+  Host({});
+  OpenSelection();
+  select().Button6Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 2; }, 10000));
+  dialogs.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 1; }, 10000));
+  EXPECT_EQ(form->ListBox1->item(0)->text(), U("host"));
+  EXPECT_FALSE(form->dialogs.connectionEnded) << "the window still calls into the dialogs";
 }
 
 TEST_F(DialogsTest, AComputerAddedBeforeACancelIsListedOnceAtTheNextOpening) {
