@@ -73,6 +73,16 @@ struct Copy {
   }
 };
 
+// The host carries every final score into the next game's seat lines: each
+// one must still fit their ten columns.
+void ScoresFit(const GameState& g) {
+  for (int i = 0; i < g.SeatCount(); ++i) {
+    const type_player& p = (*g.players)[i];
+    const auto back = line::ReadSeat(line::Seat(i, p.score, p.name));
+    FUZZ_CHECK(back && back->score == p.score);
+  }
+}
+
 std::vector<std::string> GameStart(const uint8_t* data, size_t size) {
   std::vector<std::string> lines;
   if (size < 6 || data[0] != '#') return lines;
@@ -95,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   player.game.onGameEnd = [&](const GameState& g) {
     ++ends;
     (void)g.Digest();
+    ScoresFit(g);
   };
 
   std::vector<std::string> lines = GameStart(data, size);
@@ -119,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     spectator.Apply(view);
     FUZZ_CHECK(player.game.Digest() == spectator.game.Digest());
     FUZZ_CHECK(player.game.SeatCount() >= 0 && player.game.SeatCount() <= MaxSeats);
+    ScoresFit(player.game);
     if (player.game.gameRunning && player.game.players) {
       FUZZ_CHECK(player.game.turn >= 0 && player.game.turn < player.game.SeatCount());
       (void)player.game.LegalMoves();

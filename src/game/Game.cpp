@@ -1,5 +1,7 @@
 #include "Game.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace karune {
@@ -22,6 +24,13 @@ std::string RankText(int rank) {
 }
 
 namespace {
+// A carried-in score comes off the wire and may sit at either end of what its
+// ten columns hold; adding points must neither overflow nor leave that range.
+int32_t AddPoints(int32_t score, int32_t points) {
+  constexpr int64_t kLowest = -999999999, kHighest = INT32_MAX;
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{score} + points, kLowest, kHighest));
+}
+
 std::string ScoreText(int score) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%9d", score);
@@ -173,7 +182,7 @@ void GameState::AwardTopRank(int seat) {
   if (r == 1) view_->PlayCue(CueWinner);
   view_->ShowRank(p.position, RankText(r));
   p.active = 0;
-  p.score += RankPoints(players->count, r);
+  p.score = AddPoints(p.score, RankPoints(players->count, r));
   if (seat == ownSeat) isPlayer = 0;
   nextTopRank = r + 1;
 }
@@ -192,7 +201,7 @@ void GameState::AwardLastRank() {
     if (r == 1) view_->PlayCue(CueWinner);
     view_->ShowRank(ps[seat].position, RankText(r));
     ps[seat].active = 0;
-    ps[seat].score += RankPoints(ps.count, r);
+    ps[seat].score = AddPoints(ps[seat].score, RankPoints(ps.count, r));
   }
   EndGame();
 }
@@ -229,7 +238,7 @@ void GameState::EliminateSeat(int seat) {
       view_->DrawSeatHand(i);
     }
   }
-  p.score += RankPoints(ps.count, r);
+  p.score = AddPoints(p.score, RankPoints(ps.count, r));
   nextBottomRank = r - 1;
 }
 
