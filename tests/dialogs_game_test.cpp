@@ -26,6 +26,7 @@
 
 #include "dialogs/GameDialogs.h"
 #include "net/Catalogue.h"
+#include "support/FakeHost.h"
 #include "support/RawClient.h"
 #include "support/Window.h"
 #include "table/QtText.h"
@@ -349,6 +350,33 @@ TEST_F(DialogsTest, AStartSavesTheFieldsAndHandsOverToTheMainWindow) {
   form->MENU_CONNECT->trigger();
   EXPECT_EQ(connect().Edit1->text(), handle);
   EXPECT_EQ(connect().Edit3->text(), QString::number(port));
+}
+
+TEST_F(DialogsTest, ARefusedHandleIsToldAfterTheConnectionHasEnded) {
+  FakeHost host;
+  MakeDialogs();
+  form->MENU_CONNECT->trigger();
+  Fill(false, U("me"), U("127.0.0.1"), QString::number(host.port()));
+  connect().Button1Click();
+  ASSERT_TRUE(Connected());
+  ASSERT_TRUE(host.Accept());
+  ASSERT_EQ(host.ReadLine(), "Lme");
+  host.SendLine(line::Refused());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 5000));
+  EXPECT_EQ(State(), MenuState::NotConnected);
+  EXPECT_TRUE(connect().Button1->isEnabled());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains(U("「me」"))) << messages[0].toStdString();
+
+  // An ordinary end says nothing.
+  messages.clear();
+  FakeHost second;
+  Fill(false, U("me"), U("127.0.0.1"), QString::number(second.port()));
+  connect().Button1Click();
+  ASSERT_TRUE(second.Accept());
+  Disconnect();
+  QTest::qWait(20);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(DialogsTest, AnUnwritableSettingsFileIsReportedOnceTheConnectionIsUp) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "table/Mainunit.h"
 #include "table/QtText.h"
@@ -200,6 +201,14 @@ void TForm2::Button2Click() {
 
 void TForm2::ConnectionEnded() {
   Button1->setEnabled(true);
+  if (!main_.client || !main_.client->loginRefused()) return;
+  // The host said no to the handle: without a word the user would only see
+  // the window fall back to not connected. Told once the end handling is over.
+  const QString handle = FromSjis(main_.client->ownHandle());
+  QTimer::singleShot(0, this, [this, handle] {
+    showMessage(U("ハンドル名「%1」はほかの人が使っています。別のハンドル名で接続してください。")
+                    .arg(handle));
+  });
 }
 
 void TForm2::FormClose() {

@@ -49,7 +49,8 @@ class TForm2 : public QWidget {
   void ShowFromMainWindow();
   void Button1Click();
   void Button2Click();
-  // The connection has ended: a new one may be started.
+  // The connection has ended: a new one may be started. A refused handle
+  // is told to the user.
   void ConnectionEnded();
 
   const SettingsFile& settingsFile() const { return settings_; }
