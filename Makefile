@@ -75,7 +75,7 @@ fuzz:
 	  QT_QPA_PLATFORM=offscreen "$$f" -max_total_time=$(FUZZ_TIME) -timeout=20 -max_len=8192 \
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- \
 	    $(FUZZ_BUILD)/corpus/$$t >$(FUZZ_BUILD)/findings/$$t.log 2>&1 || failed="$$failed $$t"; \
-	  grep -E '^#[0-9]+ +DONE|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)|SUMMARY|Test unit written' \
+	  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)|SUMMARY|Test unit written' \
 	    $(FUZZ_BUILD)/findings/$$t.log; \
 	done; \
 	if [ -n "$$failed" ]; then echo "findings in:$$failed (see $(FUZZ_BUILD)/findings)"; exit 1; fi; \

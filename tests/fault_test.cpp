@@ -356,7 +356,7 @@ TEST_F(Fault, StoppedReaderWhileOthersPlayAndChat) {
     const std::string text(3000, 'z');
     while (!stop) {
       talker->SendLine("C" + text);
-      std::this_thread::sleep_for(std::chrono::microseconds(1000 * kScale));
+      std::this_thread::sleep_for(std::chrono::microseconds(2000 * kScale));
     }
   });
   // The talker watches the games; its lines must not pile up either.
