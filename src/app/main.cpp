@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -103,24 +104,20 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
   return true;
 }
 
-// Ends the program right after the window's first paint, for the start-up
-// benchmark; says so on stdout so that the measurer need not wait for the exit.
-class FirstPaint : public QObject {
+// Runs its work once, just after the first paint of the widget it watches.
+class AfterFirstPaint : public QObject {
  public:
+  explicit AfterFirstPaint(std::function<void()> work) : work_(std::move(work)) {}
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, qApp, [] {
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
-        QCoreApplication::quit();
-      });
+    if (e->type() == QEvent::Paint && work_) {
+      QTimer::singleShot(0, qApp, std::move(work_));
+      work_ = nullptr;
     }
     return QObject::eventFilter(watched, e);
   }
 
  private:
-  bool seen_ = false;
+  std::function<void()> work_;
 };
 
 int Run(int argc, char** argv, const Options& o) {
@@ -143,11 +140,23 @@ int Run(int argc, char** argv, const Options& o) {
 
   QApplication app(argc, argv);
   karune::TForm1 form;
+  // The dialogs are made, hidden, once the window is up: they would only
+  // delay it, and no command can reach them before the event loop runs.
   // Declared after the window so that they go first.
-  const std::unique_ptr<karune::DialogSet> gameDialogs = karune::CreateGameDialogs(form);
-  const std::unique_ptr<karune::DialogSet> infoDialogs = karune::CreateInfoDialogs(form);
-  FirstPaint firstPaint;
-  if (o.measureStartup) form.installEventFilter(&firstPaint);
+  std::unique_ptr<karune::DialogSet> gameDialogs, infoDialogs;
+  AfterFirstPaint makeDialogs([&] {
+    gameDialogs = karune::CreateGameDialogs(form);
+    infoDialogs = karune::CreateInfoDialogs(form);
+  });
+  form.installEventFilter(&makeDialogs);
+  // For the start-up benchmark: says so on stdout once the window is up, so
+  // that the measurer need not wait for the exit, and ends.
+  AfterFirstPaint reportShown([] {
+    std::fputs("shown\n", stdout);
+    std::fflush(stdout);
+    QCoreApplication::quit();
+  });
+  if (o.measureStartup) form.installEventFilter(&reportShown);
   // Connected before the window shows, so that a failed start shows none.
   if (connect) {
     std::string error;
