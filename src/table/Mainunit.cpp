@@ -48,8 +48,13 @@ std::string ScoreText(int score) {
   return buf;
 }
 
-QLineEdit* DisplayField(QWidget* parent, int x, int y, int w, int h, const QString& text) {
-  auto* f = new QLineEdit(text, parent);
+// The font before the text: each lays the text out again, and a field's
+// first layout in a new font is a good part of the window's start-up.
+QLineEdit* DisplayField(QWidget* parent, int x, int y, int w, int h, const QString& text,
+                        const QFont* font = nullptr) {
+  auto* f = new QLineEdit(parent);
+  if (font != nullptr) f->setFont(*font);
+  f->setText(text);
   f->setGeometry(x, y, w, h);
   f->setEnabled(false);
   f->setTextMargins(0, 0, 0, 0);
@@ -205,8 +210,7 @@ void TForm1::BuildControls() {
     panel->setGeometry(360, 4 + 52 * (p - 1), 269, 49);
     *panels[i] = panel;
     *names[i] = DisplayField(panel, 4, 4, 77, 18, U("Player") + QString::number(p));
-    *scores[i] = DisplayField(panel, 28, 24, 53, 15, U("         0"));
-    (*scores[i])->setFont(scoreFont);
+    *scores[i] = DisplayField(panel, 28, 24, 53, 15, U("         0"), &scoreFont);
     ImageView* hand = new ImageView(panel, 84, 4, SmallHandWidth, SmallHandHeight);
     hand->tag = p;
     hand->onClick = [this, p] { Image3Click(p); };
@@ -226,8 +230,7 @@ void TForm1::BuildControls() {
   Image2->onMouseDown = [this](Qt::MouseButton b, int x, int y) { Image2MouseDown(b, x, y); };
   Label1 = RankLabel(Panel7, 280, 4);
   Edit7 = DisplayField(Panel7, 140, 2, 77, 18, U("Player0"));
-  Edit8 = DisplayField(Panel7, 224, 4, 53, 15, U("         0"));
-  Edit8->setFont(scoreFont);
+  Edit8 = DisplayField(Panel7, 224, 4, 53, 15, U("         0"), &scoreFont);
 
   Button1 = new QPushButton(U("パス"), Panel8);
   Button1->setGeometry(360, 264, 69, 25);
