@@ -81,6 +81,7 @@ class Fault : public ::testing::Test {
   }
   // Every copy has ended `games` games, all with the host's digests.
   void ExpectSameEnds(const std::vector<Copy*>& copies, size_t games) {
+    ASSERT_TRUE(host.WaitFor([&] { return host.endDigests.size() == games; }, 20s));
     for (Copy* c : copies) {
       ASSERT_TRUE(c->WaitFor([&] { return c->endDigests.size() == games; }, 20s));
     }
