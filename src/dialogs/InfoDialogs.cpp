@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTimer>
 
 #include "dialogs/Icon.h"
 #include "table/Mainunit.h"
@@ -100,8 +101,10 @@ void InfoDialogs::OpenHomePage() {
 }
 
 std::unique_ptr<DialogSet> CreateInfoDialogs(TForm1& form) {
-  const QIcon icon(QPixmap::fromImage(DrawProgramIcon(64)));
-  QApplication::setWindowIcon(icon);
+  // Drawn once the window is up: nothing of it is needed before.
+  QTimer::singleShot(0, qApp, [] {
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon(64))));
+  });
   return std::make_unique<InfoDialogs>(form, SettingsOfThisProgram(),
                                        ManualCandidates(QCoreApplication::applicationDirPath()));
 }

@@ -120,7 +120,13 @@ TForm7::TForm7(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   setFont(ProportionalFont(15));
   setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(kWidth, kHeight);
+  pause = [this](int ms) { Wait(ms); };
+  // An animation must not outlive the program's end.
+  main_.installEventFilter(this);
+}
 
+void TForm7::Build() {
+  if (Panel1) return;
   Panel1 = new BevelPanel(this, BevelPanel::InnerLowered2, kGreen);
   Panel1->setGeometry((kWidth - 328) / 2, 8, 328, 144);
   Image1 = new ImageView(Panel1, 8, 4, TableWidth, TableHeight);
@@ -166,10 +172,12 @@ TForm7::TForm7(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   Button2->setGeometry(kWidth / 2 + 7, 542, 97, 27);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-
-  pause = [this](int ms) { Wait(ms); };
-  // An animation must not outlive the program's end.
-  main_.installEventFilter(this);
+  if (isVisible()) {
+    for (QWidget* w : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(GroupBox1),
+                       static_cast<QWidget*>(RichEdit1), static_cast<QWidget*>(Button1),
+                       static_cast<QWidget*>(Button2)})
+      w->show();
+  }
 }
 
 TForm7::~TForm7() {
@@ -185,6 +193,7 @@ std::array<ImageView*, 18> TForm7::ExampleImages() const {
 void TForm7::Prepare() {
   if (prepared_) return;
   prepared_ = true;
+  Build();
   const CardsDLL& set = main_.CardSet();
 
   DrawExampleTable();
@@ -219,7 +228,9 @@ void TForm7::Prepare() {
   RichEdit1->moveCursor(QTextCursor::Start);
 }
 
-bool TForm7::MayDraw() const { return !closing_ && !main_.mainThread.pausesStopped() && main_.cards; }
+bool TForm7::MayDraw() const {
+  return Image1 && !closing_ && !main_.mainThread.pausesStopped() && main_.cards;
+}
 
 void TForm7::DrawExampleCell(int cell, int code) {
   if (!MayDraw() || cell < 0 || cell >= CardCount) return;
@@ -283,6 +294,7 @@ void TForm7::Wait(int milliseconds) {
 }
 
 void TForm7::ShowFromMainWindow() {
+  Prepare();
   move(main_.pos());
   show();
   raise();

@@ -45,7 +45,7 @@ class TForm7 : public QWidget {
   explicit TForm7(TForm1& main);
   ~TForm7() override;
 
-  // Controls, by their designed names.
+  // Controls, by their designed names; made with the pictures (Prepare).
   BevelPanel* Panel1 = nullptr;
   ImageView* Image1 = nullptr;  // the example table, 312 x 136
   QGroupBox* GroupBox1 = nullptr;
@@ -67,9 +67,10 @@ class TForm7 : public QWidget {
   // handling the program's events. Tests shorten it.
   std::function<void(int milliseconds)> pause;
 
-  // The pictures and the text, made at the first show rather than at
-  // program start (the card set comes only after the main window's first
-  // paint). Safe to call again.
+  // The controls, the pictures and the text, made at the first show rather
+  // than at program start (the card set comes only after the main window's
+  // first paint, and start-up stays as quick as without the dialog). Safe
+  // to call again.
   void Prepare();
   bool prepared() const { return prepared_; }
 
@@ -92,6 +93,7 @@ class TForm7 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void Build();
   void Wait(int milliseconds);
   // False once the main window is closing: nothing more is drawn then.
   bool MayDraw() const;

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 
 #include "dialogs/Icon.h"
@@ -52,6 +53,12 @@ TForm3::TForm3(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   setFont(ProportionalFont(15));
   setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(kWidth, kHeight);
+}
+
+void TForm3::Build() {
+  // The tabbed pages cost more at start-up than the whole rest of the
+  // dialogs: they are made when the dialog is first shown.
+  if (Panel2) return;
 
   Panel2 = new BevelPanel(this, BevelPanel::Lowered);
   Panel2->setGeometry(8, 8, kWidth - 16, kHeight - 52);
@@ -97,9 +104,19 @@ TForm3::TForm3(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   Button1->setGeometry((kWidth - 97) / 2, kHeight - 36, 97, 27);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  if (isVisible()) {
+    Panel2->show();
+    Button1->show();
+  }
+}
+
+void TForm3::showEvent(QShowEvent* e) {
+  Build();
+  QWidget::showEvent(e);
 }
 
 void TForm3::ShowFromMainWindow() {
+  Build();
   move(main_.pos() + QPoint(100, 100));
   show();
   raise();

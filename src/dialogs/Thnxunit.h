@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QShowEvent;
 class QPushButton;
 class QTabWidget;
 
@@ -20,7 +21,7 @@ class TForm3 : public QWidget {
  public:
   explicit TForm3(TForm1& main);
 
-  // Controls, by their designed names.
+  // Controls, by their designed names; made at the first show (Build).
   BevelPanel* Panel2 = nullptr;
   QLabel* Image1 = nullptr;  // the program's icon, 41 x 41
   QLabel* Label1 = nullptr;  // name and version
@@ -38,6 +39,10 @@ class TForm3 : public QWidget {
   // The main window's about command: beside its corner.
   void ShowFromMainWindow();
   void Button1Click();
+  void Build();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   TForm1& main_;
