@@ -17,12 +17,12 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-constexpr int kWidth = 400;
+constexpr int kWidth = 520;
 constexpr int kHeight = 330;
 
 const char kHistory[] =
     "1999/10/28 Ver1.00 正式版として公開\n"
-    "1999/10/27 Ver0.96 観戦中に見る席を替えたときのマッチ（パスの残り）の表示を修正\n"
+    "1999/10/27 Ver0.96 観戦中に席を替えたときのマッチの表示を修正\n"
     "1999/10/27 Ver0.95 ルール説明を修正、不具合を修正\n"
     "1999/10/27 Ver0.94 観戦中も手札を整列できるように、不具合を修正\n"
     "1999/10/26 Ver0.93 ルール説明を追加、不具合を修正\n"
