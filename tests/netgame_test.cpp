@@ -250,7 +250,11 @@ TEST(Lockstep, LateJoinersNeverDiverge) {
   host.On([&] { host.client->StartGame({"host", "a", "b"}); });
   ASSERT_TRUE(host.WaitFor([&] { return host.endDigests.size() == kGames + 1; }, 10s));
   const auto digests = host.On([&] { return host.endDigests; });
-  for (Copy* c : {&a, &b}) EXPECT_EQ(c->On([&] { return c->endDigests; }), digests);
+  // The last line reaches the copies in no fixed order.
+  for (Copy* c : {&a, &b}) {
+    EXPECT_TRUE(c->WaitFor([&] { return c->endDigests.size() == digests.size(); }));
+    EXPECT_EQ(c->On([&] { return c->endDigests; }), digests);
+  }
   for (size_t w = 0; w < watchers.size(); ++w) {
     Copy& c = *watchers[w];
     const size_t later = digests.size() - w - 1;  // games started after it logged in
