@@ -45,6 +45,16 @@ inline void Print(const Figure& f) {
   std::fflush(stdout);
 }
 
+// A figure printed for comparison only: what a goal's figure depends on,
+// measured another way. It carries no goal and no verdict.
+inline void PrintReference(const std::string& name, double value, const std::string& unit, int decimals,
+                           const std::string& note = "") {
+  std::string l = name + ": " + Number(value, decimals) + (unit.empty() ? "" : " " + unit);
+  if (!note.empty()) l += " " + note;
+  std::printf("%s (for comparison)\n", l.c_str());
+  std::fflush(stdout);
+}
+
 // Figures gathered while a benchmark library run prints its own table,
 // printed together after it.
 inline std::vector<Figure>& Pending() {

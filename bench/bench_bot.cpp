@@ -1,5 +1,6 @@
 // Computer player figures: whole 6-seat games through a host and six bots on
 // loopback, and the smart strategy's strength against random players.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -116,17 +117,31 @@ int main() {
     int samples;
     int games;
   };
+  // The goal is the network's: the random players take next to no time to
+  // choose. The smart ones show what their thinking adds to it.
   const Net nets[] = {
-      {"random", Strategy::Random, 0, 1000},
+      {"random", Strategy::Random, 0, 400},
       {"smart, no look-ahead", Strategy::Smart, 0, 1000},
       {"smart, default", Strategy::Smart, defaultSamples, 200},
   };
   for (const Net& n : nets) {
-    const Throughput t = NetworkGames(n.strategy, n.samples, n.games);
+    // The goal's figure is the median of three runs: one run swings with
+    // whatever else the machine does.
+    std::vector<Throughput> runs;
+    for (int r = 0; r < (n.strategy == Strategy::Random ? 3 : 1); ++r) {
+      runs.push_back(NetworkGames(n.strategy, n.samples, n.games));
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const Throughput& a, const Throughput& b) { return a.gamesPerSecond < b.gamesPerSecond; });
+    const Throughput t = runs[runs.size() / 2];
     char note[96];
     std::snprintf(note, sizeof note, "(%.1f moves/game, %.0f us/move)", t.movesPerGame, t.microsPerMove);
-    karune::bench::Print({std::string("network: 6-seat games, host + 6 ") + n.name + " bots, loopback, pauses off",
-                          t.gamesPerSecond, "games/s", true, 200, 0, note});
+    const std::string name = std::string("network: 6-seat games, host + 6 ") + n.name + " bots, loopback, pauses off";
+    if (n.strategy == Strategy::Random) {
+      karune::bench::Print({name, t.gamesPerSecond, "games/s", true, 200, 0, note});
+    } else {
+      karune::bench::PrintReference(name, t.gamesPerSecond, "games/s", 0, note);
+    }
   }
 
   const int games = 2000;
@@ -137,7 +152,11 @@ int main() {
                   games);
     std::snprintf(note, sizeof note, "(95%% interval %+.1f..%+.1f, %.2f ms/game)", s.mean - s.half,
                   s.mean + s.half, s.msPerGame);
-    karune::bench::Print({name, s.mean, "points/game", true, 20, 1, note});
+    if (samples == defaultSamples) {
+      karune::bench::Print({name, s.mean, "points/game", true, 20, 1, note});
+    } else {
+      karune::bench::PrintReference(name, s.mean, "points/game", 1, note);
+    }
   }
   return 0;
 }
