@@ -31,15 +31,6 @@
 #include "support/Window.h"
 #include "table/QtText.h"
 
-// Qt locks its event queue and its image worker threads with its own mutex,
-// which ThreadSanitizer cannot see inside the uninstrumented libraries: a
-// connection thread posting to the main thread while the dialogs post their
-// own events would be reported. Accesses made from our own code still count.
-extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libQt6Core.so\n"
-         "called_from_lib:libQt6Gui.so\n";
-}
-
 namespace karune::testing {
 namespace {
 

@@ -15,6 +15,16 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libglib-2.0.so\n";
 }
 
+// Qt locks its event queue and its image worker threads with its own mutex,
+// which ThreadSanitizer cannot see inside the uninstrumented libraries: a
+// connection thread posting to the main thread while the main thread posts
+// events of its own would be reported. Accesses made from our own code still
+// count.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so\n"
+         "called_from_lib:libQt6Gui.so\n";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
