@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QIconEngine>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -61,6 +63,42 @@ QLineEdit* DisplayField(QWidget* parent, int x, int y, int w, int h, const QStri
   f->setCursorPosition(0);
   SetFieldHighlight(f, false);
   return f;
+}
+
+// The menu bar's overflow button (never seen at this window's width) takes
+// its icon from the style, which decodes it from pictures at every size:
+// a millisecond of the start. This one is drawn only if it ever shows.
+class ChevronIcon : public QIconEngine {
+ public:
+  void paint(QPainter* p, const QRect& r, QIcon::Mode, QIcon::State) override {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
+    const int h = r.height() / 3, w = r.width() / 5;
+    for (int k = 0; k < 2; ++k) {
+      const int x = r.center().x() - w + k * w;
+      p->drawPolyline(QPolygon({QPoint(x - w / 2, r.center().y() - h / 2), QPoint(x + w / 2, r.center().y()),
+                                QPoint(x - w / 2, r.center().y() + h / 2)}));
+    }
+    p->restore();
+  }
+  QIconEngine* clone() const override { return new ChevronIcon; }
+};
+
+class WindowStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton) return QIcon(new ChevronIcon);
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
+// Once per program, before the first control: changing the style later
+// would polish every control again.
+void UseWindowStyle() {
+  if (dynamic_cast<WindowStyle*>(QApplication::style()) != nullptr) return;
+  QApplication::setStyle(new WindowStyle(QApplication::style()->name()));
 }
 
 QLabel* RankLabel(QWidget* parent, int x, int y) {
@@ -130,6 +168,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
+  UseWindowStyle();
   setWindowTitle(U("カルネ"));
   setFont(ProportionalFont(15));
   BuildControls();
