@@ -619,25 +619,6 @@ TEST_F(DialogsTest, ScoreDialogShowsTheHostsAnswerHighestFirst) {
 // ---------------------------------------------------------------------------
 // The whole program
 
-// Makes the chosen move the way a user does: raise with the left button,
-// then play with the right one, or left-click the joker, or press pass.
-void MakeMove(TForm1& form, const Move& m) {
-  const CardStack& hand = OwnHand(form);
-  switch (m.kind) {
-    case Move::Play:
-      if (!hand[hand.Find(m.card)].selected) ClickCard(form, m.card);
-      ClickCard(form, m.card, Qt::RightButton);
-      break;
-    case Move::Joker:
-      if (!hand[hand.Find(m.card)].selected) ClickCard(form, m.card);
-      ClickCard(form, hand[hand.FindJoker()].card);
-      break;
-    case Move::Pass:
-      ClickButton(form.Button1);
-      break;
-  }
-}
-
 TEST_F(DialogsTest, AGameAgainstTwoComputerPlayersFromTheDialogsToTheEnd) {
   MakeDialogs();
   std::vector<uint64_t> endDigests;

@@ -32,25 +32,6 @@ std::unique_ptr<bot::BotThread> Bot(const std::string& handle, int port, uint32_
   return b;
 }
 
-// Makes the chosen move the way a user does: raise with the left button,
-// then play with the right one, or left-click the joker, or press pass.
-void MakeMove(TForm1& form, const Move& m) {
-  const CardStack& hand = OwnHand(form);
-  switch (m.kind) {
-    case Move::Play:
-      if (!hand[hand.Find(m.card)].selected) ClickCard(form, m.card);
-      ClickCard(form, m.card, Qt::RightButton);
-      break;
-    case Move::Joker:
-      if (!hand[hand.Find(m.card)].selected) ClickCard(form, m.card);
-      ClickCard(form, hand[hand.FindJoker()].card);
-      break;
-    case Move::Pass:
-      ClickButton(form.Button1);
-      break;
-  }
-}
-
 TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   auto form = MakeWindow(21);
   std::vector<uint64_t> endDigests;
