@@ -17,18 +17,6 @@ namespace {
 
 using namespace karune;
 
-// One file per process, rewritten for every input.
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/karune-settings-fuzz-XXXXXX";
-    const int fd = ::mkstemp(name);
-    FUZZ_CHECK(fd >= 0);
-    ::close(fd);
-    std::atexit([] { std::remove(ScratchPath().c_str()); });
-    return std::string(name);
-  }();
-  return path;
-}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -12,18 +12,6 @@
 namespace karune {
 namespace {
 
-constexpr int LibraryBitmapCount = 65;
-
-// Where the 65 bitmaps lie in the one build of the library file we read; its
-// own headers and resource directory are not interpreted.
-constexpr uint32_t CardLibraryOffsets[LibraryBitmapCount] = {
-    0xC8B0,  0xCD50,  0xD1F0,  0xD690,  0xDB30,  0xDFD0,  0xE470,  0xE910,  0xEDB0,  0xF250,  0xF6F0,
-    0x104C0, 0x11290, 0x12060, 0x12510, 0x129C0, 0x12E70, 0x13320, 0x137D0, 0x13C80, 0x14130, 0x145E0,
-    0x14A90, 0x14F40, 0x15D10, 0x16AE0, 0x178B0, 0x17D60, 0x18210, 0x186C0, 0x18B70, 0x19020, 0x194D0,
-    0x19980, 0x19E30, 0x1A2E0, 0x1A790, 0x1B560, 0x1C330, 0x1D100, 0x1D5A0, 0x1DA40, 0x1DEE0, 0x1E380,
-    0x1E820, 0x1ECC0, 0x1F160, 0x1F600, 0x1FAA0, 0x1FF40, 0x20D10, 0x21AE0, 0xBD70,  0x1800,  0x25D0,
-    0x33A0,  0x4160,  0x4F50,  0x5D10,  0x6AD0,  0x78A0,  0x8670,  0x9430,  0xA1F0,  0xAFB0,
-};
 // The one sixteen-colour bitmap stored with the long header.
 constexpr int LongHeaderEntry = 56;
 
@@ -95,7 +83,7 @@ bool ReadPalette(BitmapFile& f, int headerSize, int colours, uint8_t* out) {
 
 bool ReadBitmap(BitmapFile& f, int entry, QImage& image) {
   uint8_t head[InfoHeaderSize];
-  if (!f.Seek(CardLibraryOffsets[entry]) || !f.Read(head, 4)) return false;
+  if (!f.Seek(CardLibraryOffsets[static_cast<std::size_t>(entry)]) || !f.Read(head, 4)) return false;
   const uint32_t headerSize = Le32(head);
   if (headerSize != CoreHeaderSize && headerSize != InfoHeaderSize) return false;
   if (!f.Read(head + 4, static_cast<qint64>(headerSize) - 4)) return false;
