@@ -4,3 +4,8 @@ karune_test(cardsdll_tests
   LIBS karune_cards)
 target_compile_definitions(cardsdll_tests PRIVATE KARUNE_WAV_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 add_dependencies(cardsdll_tests karune_sounds)
+
+# Palette bitmaps read without Qt's image readers.
+karune_test(dib_tests
+  SOURCES dib_test.cpp
+  LIBS karune_cards)

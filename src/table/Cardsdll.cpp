@@ -7,6 +7,7 @@
 #include <span>
 
 #include "CardArt.h"
+#include "Dib.h"
 #include "Resources.h"
 
 namespace karune {
@@ -33,42 +34,6 @@ class BitmapFile {
  private:
   QFile file_;
 };
-
-void Put16(QByteArray& b, uint32_t v) {
-  b.append(static_cast<char>(v & 0xff));
-  b.append(static_cast<char>((v >> 8) & 0xff));
-}
-void Put32(QByteArray& b, uint32_t v) {
-  Put16(b, v & 0xffff);
-  Put16(b, v >> 16);
-}
-
-// A whole BMP file around a palette and pixels read from the library; the
-// headers are always the same for a 71 x 96 card.
-QByteArray BmpFile(int bitCount, const uint8_t* palette, int colours, const uint8_t* pixels, int pixelBytes) {
-  const uint32_t pixelOffset = 14 + 40 + static_cast<uint32_t>(colours) * 4;
-  const uint32_t fileSize = pixelOffset + static_cast<uint32_t>(pixelBytes);
-  QByteArray b;
-  b.reserve(static_cast<qsizetype>(fileSize));
-  b.append("BM", 2);
-  Put32(b, fileSize);
-  Put32(b, 0);
-  Put32(b, pixelOffset);
-  Put32(b, 40);
-  Put32(b, 71);
-  Put32(b, 96);
-  Put16(b, 1);
-  Put16(b, static_cast<uint32_t>(bitCount));
-  Put32(b, 0);
-  Put32(b, static_cast<uint32_t>(pixelBytes));
-  Put32(b, 3779);
-  Put32(b, 3779);
-  Put32(b, static_cast<uint32_t>(colours));
-  Put32(b, static_cast<uint32_t>(colours));
-  b.append(reinterpret_cast<const char*>(palette), colours * 4);
-  b.append(reinterpret_cast<const char*>(pixels), pixelBytes);
-  return b;
-}
 
 // Reads the palette in the entry size of the header (3 bytes after the short
 // one, 4 after the long one) into 4-byte entries.
@@ -106,24 +71,27 @@ bool ReadBitmap(BitmapFile& f, int entry, QImage& image) {
 
   uint8_t palette[16 * 4];
   uint8_t pixels[ColourPixelBytes];
-  QByteArray bmp;
+  int colours, pixelBytes;
   if (bitCount == 1) {
-    if (!ReadPalette(f, static_cast<int>(headerSize), 2, palette) || !f.Read(pixels, MonoPixelBytes)) return false;
-    bmp = BmpFile(1, palette, 2, pixels, MonoPixelBytes);
+    colours = 2;
+    pixelBytes = MonoPixelBytes;
   } else if (bitCount == 4) {
     // The table knows which header each one has; a file that disagrees is
     // another build, whose pixels would be misread.
     const uint32_t expected = entry == LongHeaderEntry ? InfoHeaderSize : CoreHeaderSize;
     if (headerSize != expected) return false;
-    if (!ReadPalette(f, static_cast<int>(headerSize), 16, palette) || !f.Read(pixels, ColourPixelBytes)) return false;
-    bmp = BmpFile(4, palette, 16, pixels, ColourPixelBytes);
+    colours = 16;
+    pixelBytes = ColourPixelBytes;
   } else {
     return false;
   }
-  QImage decoded;
-  if (!decoded.loadFromData(bmp, "BMP") || decoded.size() != QSize(CardWidth, CardHeight)) return false;
-  image = decoded.convertToFormat(QImage::Format_RGB32);
-  return true;
+  if (!ReadPalette(f, static_cast<int>(headerSize), colours, palette) || !f.Read(pixels, pixelBytes)) return false;
+  QRgb rgb[16];
+  for (int i = 0; i < colours; ++i) rgb[i] = qRgb(palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]);
+  image = DecodeDibPixels(CardWidth, CardHeight, false, static_cast<int>(bitCount),
+                          std::span<const QRgb>(rgb, static_cast<std::size_t>(colours)),
+                          std::span<const uint8_t>(pixels, static_cast<std::size_t>(pixelBytes)));
+  return !image.isNull();
 }
 
 QString DefaultLibraryPath() {
