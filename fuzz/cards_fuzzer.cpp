@@ -2,28 +2,30 @@
 // short for the library's fixed offsets, so an input whose first byte is 'T'
 // is taken as one bitmap record and written at every offset of an otherwise
 // empty file of the library's size; any other input is the file itself.
+// Every input is also read as a whole .BMP file, as the program's own
+// bitmaps are.
 #include <unistd.h>
 
 #include <QImage>
 #include <QString>
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "Check.h"
 #include "table/Cardsdll.h"
+#include "table/Dib.h"
 
 namespace {
 
 using karune::CardLibraryOffsets;
-
-
 
 std::vector<uint8_t> FileFor(const uint8_t* data, size_t size) {
   if (size == 0 || data[0] != 'T') return {data, data + size};
@@ -45,6 +47,9 @@ std::vector<uint8_t> FileFor(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace karune;
+  const QImage bmp = DecodeBmpFile(std::span(data, size));
+  FUZZ_CHECK(bmp.isNull() || (bmp.format() == QImage::Format_RGB32 && !bmp.size().isEmpty()));
+
   const std::vector<uint8_t> file = FileFor(data, size);
   const std::string& path = ScratchPath();
   std::FILE* f = std::fopen(path.c_str(), "wb");
