@@ -185,11 +185,11 @@ TEST(Fonts, MsGothicOrItsIpaSubstitute) {
   EXPECT_EQ(p.pixelSize(), 15);
   const QFont f = FixedFont(12);
   EXPECT_EQ(f.pixelSize(), 12);
-  const QStringList wanted{QString::fromUtf8("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")};
+  const QStringList wanted{QString::fromUtf8("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
   EXPECT_TRUE(wanted.contains(p.family())) << p.family().toStdString();
   // The font really found, not a fallback of the font system.
   EXPECT_TRUE(wanted.contains(QFontInfo(p).family())) << QFontInfo(p).family().toStdString();
-  const QStringList fixed{QString::fromUtf8("ＭＳ ゴシック"), QStringLiteral("IPAGothic")};
+  const QStringList fixed{QString::fromUtf8("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic")};
   EXPECT_TRUE(fixed.contains(QFontInfo(f).family())) << QFontInfo(f).family().toStdString();
 }
 

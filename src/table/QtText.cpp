@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -115,24 +116,35 @@ SjisText ToSjis(const QString& text) {
 
 namespace {
 // One family that is there: no fallback search for a missing one at every
-// text layout.
-QString Installed(const char* preferredUtf8, const char* substitute) {
-  const QString preferred = QString::fromUtf8(preferredUtf8);
-  return QFontDatabase::hasFamily(preferred) ? preferred : QString::fromLatin1(substitute);
+// text layout. The font lists itself by its Japanese or its English name;
+// looked up in the list, since asking fontconfig to resolve the name costs
+// more than the rest of the choice.
+QString Installed(const char* japaneseUtf8, const char* english, const char* substitute) {
+  const QStringList families = QFontDatabase::families();
+  for (const QString& name : {QString::fromUtf8(japaneseUtf8), QString::fromLatin1(english)})
+    if (families.contains(name, Qt::CaseInsensitive)) return name;
+  return QString::fromLatin1(substitute);
+}
+
+// Text snapped to the pixel grid by the font's own hints, crisp at these
+// small sizes. The default light hinting runs FreeType's auto-hinter, whose
+// set-up for a large Japanese font costs a millisecond of the start-up.
+QFont WindowFont(const QString& family, int pixelSize) {
+  QFont f(family);
+  f.setPixelSize(pixelSize);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  return f;
 }
 }  // namespace
 
 QFont ProportionalFont(int pixelSize) {
-  static const QString family = Installed("ＭＳ Ｐゴシック", "IPAPGothic");
-  QFont f(family);
-  f.setPixelSize(pixelSize);
-  return f;
+  static const QString family = Installed("ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic");
+  return WindowFont(family, pixelSize);
 }
 
 QFont FixedFont(int pixelSize) {
-  static const QString family = Installed("ＭＳ ゴシック", "IPAGothic");
-  QFont f(family);
-  f.setPixelSize(pixelSize);
+  static const QString family = Installed("ＭＳ ゴシック", "MS Gothic", "IPAGothic");
+  QFont f = WindowFont(family, pixelSize);
   f.setFixedPitch(true);
   f.setStyleHint(QFont::Monospace);
   return f;
