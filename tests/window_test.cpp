@@ -433,6 +433,36 @@ TEST_F(Window, LayoutAsDesigned) {
   EXPECT_EQ(form->maximumWidth(), form->minimumWidth());
 }
 
+// Fields and buttons have the classic two-pixel edges of the panels around
+// them: sunken fields, raised buttons that sink while pressed.
+TEST_F(Window, FieldsAreSunkenAndButtonsRaised) {
+  struct Ring {
+    QPalette::ColorRole outerTopLeft, innerTopLeft, outerBottomRight, innerBottomRight;
+  };
+  const auto expectEdge = [](QWidget* w, const Ring& ring, const char* what) {
+    const QImage img = w->grab().toImage();
+    const QPalette pal = w->palette();
+    const int r = img.width() - 1, b = img.height() - 1;
+    const auto colour = [&](QPalette::ColorRole role) { return pal.color(role).rgb(); };
+    const auto at = [&](int x, int y) { return img.pixel(x, y) | 0xff000000u; };
+    EXPECT_EQ(at(0, b / 2), colour(ring.outerTopLeft)) << what;
+    EXPECT_EQ(at(r / 2, 0), colour(ring.outerTopLeft)) << what;
+    EXPECT_EQ(at(1, b / 2), colour(ring.innerTopLeft)) << what;
+    EXPECT_EQ(at(r, b / 2), colour(ring.outerBottomRight)) << what;
+    EXPECT_EQ(at(r / 2, b), colour(ring.outerBottomRight)) << what;
+    EXPECT_EQ(at(r - 1, b / 2), colour(ring.innerBottomRight)) << what;
+  };
+  const Ring sunken{QPalette::Dark, QPalette::Shadow, QPalette::Light, QPalette::Midlight};
+  const Ring raised{QPalette::Light, QPalette::Midlight, QPalette::Shadow, QPalette::Dark};
+  expectEdge(form->Edit1, sunken, "name field");
+  expectEdge(form->Edit8, sunken, "score field");
+  expectEdge(form->Edit6, sunken, "chat input");
+  expectEdge(form->Button1, raised, "button");
+  form->Button1->setDown(true);
+  expectEdge(form->Button1, sunken, "pressed button");
+  form->Button1->setDown(false);
+}
+
 TEST_F(Window, ChatLogKeeps201Lines) {
   for (int i = 1; i <= 200; ++i) form->AppendChatLine("line " + std::to_string(i));
   QTextDocument* doc = form->RichEdit1->document();

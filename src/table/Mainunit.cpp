@@ -17,6 +17,7 @@
 #include <QIconEngine>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -85,12 +86,57 @@ class ChevronIcon : public QIconEngine {
   QIconEngine* clone() const override { return new ChevronIcon; }
 };
 
+// A classic two-pixel edge: the outer ring, then the inner one, each in one
+// colour above and left and another below and right.
+struct Edge {
+  QPalette::ColorRole outerTopLeft, innerTopLeft, outerBottomRight, innerBottomRight;
+};
+constexpr Edge kSunken{QPalette::Dark, QPalette::Shadow, QPalette::Light, QPalette::Midlight};
+constexpr Edge kRaised{QPalette::Light, QPalette::Midlight, QPalette::Shadow, QPalette::Dark};
+
+void DrawEdge(QPainter* p, const QRect& r, const QPalette& pal, const Edge& e) {
+  const int l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
+  for (int i = 0; i < 2; ++i) {
+    p->setPen(pal.color(i == 0 ? e.outerTopLeft : e.innerTopLeft));
+    p->drawLine(l + i, t + i, rt - 1 - i, t + i);
+    p->drawLine(l + i, t + i, l + i, b - 1 - i);
+    p->setPen(pal.color(i == 0 ? e.outerBottomRight : e.innerBottomRight));
+    p->drawLine(l + i, b - i, rt - i, b - i);
+    p->drawLine(rt - i, t + i, rt - i, b - i);
+  }
+}
+
 class WindowStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
   QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
     if (which == SP_ToolBarHorizontalExtensionButton) return QIcon(new ChevronIcon);
     return QProxyStyle::standardIcon(which, option, widget);
+  }
+  // Edit fields and buttons keep the classic edges of the window's panels.
+  // The base style's rounded, smoothed and shaded ones also took a fifth of
+  // the first paint.
+  void drawPrimitive(PrimitiveElement which, const QStyleOption* option, QPainter* p,
+                     const QWidget* widget) const override {
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (frame != nullptr && frame->lineWidth > 0 && (which == PE_PanelLineEdit || which == PE_FrameLineEdit)) {
+      if (which == PE_PanelLineEdit) p->fillRect(option->rect.adjusted(2, 2, -2, -2), option->palette.base());
+      DrawEdge(p, option->rect, option->palette, kSunken);
+      return;
+    }
+    if (which == PE_PanelButtonCommand) {
+      QRect r = option->rect;
+      p->fillRect(r, option->palette.button());
+      const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+      if (button != nullptr && (button->features & QStyleOptionButton::DefaultButton) != 0) {
+        p->setPen(option->palette.color(QPalette::Shadow));
+        p->drawRect(r.adjusted(0, 0, -1, -1));
+        r.adjust(1, 1, -1, -1);
+      }
+      DrawEdge(p, r, option->palette, (option->state & (State_Sunken | State_On)) != 0 ? kSunken : kRaised);
+      return;
+    }
+    QProxyStyle::drawPrimitive(which, option, p, widget);
   }
 };
 
