@@ -86,6 +86,11 @@ class ChevronIcon : public QIconEngine {
   QIconEngine* clone() const override { return new ChevronIcon; }
 };
 
+// One-pixel lines as rectangles: QPainter's line drawing costs several times
+// as much, and the window draws some two hundred edge lines at its start.
+void HLine(QPainter* p, int x1, int x2, int y, const QColor& c) { p->fillRect(x1, y, x2 - x1 + 1, 1, c); }
+void VLine(QPainter* p, int x, int y1, int y2, const QColor& c) { p->fillRect(x, y1, 1, y2 - y1 + 1, c); }
+
 // A classic two-pixel edge: the outer ring, then the inner one, each in one
 // colour above and left and another below and right.
 struct Edge {
@@ -97,12 +102,12 @@ constexpr Edge kRaised{QPalette::Light, QPalette::Midlight, QPalette::Shadow, QP
 void DrawEdge(QPainter* p, const QRect& r, const QPalette& pal, const Edge& e) {
   const int l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
   for (int i = 0; i < 2; ++i) {
-    p->setPen(pal.color(i == 0 ? e.outerTopLeft : e.innerTopLeft));
-    p->drawLine(l + i, t + i, rt - 1 - i, t + i);
-    p->drawLine(l + i, t + i, l + i, b - 1 - i);
-    p->setPen(pal.color(i == 0 ? e.outerBottomRight : e.innerBottomRight));
-    p->drawLine(l + i, b - i, rt - i, b - i);
-    p->drawLine(rt - i, t + i, rt - i, b - i);
+    const QColor topLeft = pal.color(i == 0 ? e.outerTopLeft : e.innerTopLeft);
+    const QColor bottomRight = pal.color(i == 0 ? e.outerBottomRight : e.innerBottomRight);
+    HLine(p, l + i, rt - 1 - i, t + i, topLeft);
+    VLine(p, l + i, t + i, b - 1 - i, topLeft);
+    HLine(p, l + i, rt - i, b - i, bottomRight);
+    VLine(p, rt - i, t + i, b - i, bottomRight);
   }
 }
 
@@ -181,12 +186,10 @@ void BevelPanel::paintEvent(QPaintEvent*) {
   const QColor light = palette().color(QPalette::Light);
   const int w = this->width(), h = this->height();
   for (int i = 0; i < width; ++i) {
-    p.setPen(dark);
-    p.drawLine(i, i, w - 1 - i, i);
-    p.drawLine(i, i, i, h - 1 - i);
-    p.setPen(light);
-    p.drawLine(i + 1, h - 1 - i, w - 1 - i, h - 1 - i);
-    p.drawLine(w - 1 - i, i + 1, w - 1 - i, h - 1 - i);
+    HLine(&p, i, w - 1 - i, i, dark);
+    VLine(&p, i, i, h - 1 - i, dark);
+    HLine(&p, i + 1, w - 1 - i, h - 1 - i, light);
+    VLine(&p, w - 1 - i, i + 1, h - 1 - i, light);
   }
 }
 
