@@ -30,6 +30,10 @@ void HostProc::Run() {
       continue;
     }
     registered_ = true;
+    // Accepted just before the host ended every connection but registered
+    // after it: nobody else would end this one, and a peer that never
+    // sends would keep the host waiting for this thread for good.
+    if (server_.shuttingDown_) conn->Shutdown();
     conn->recvConvert = JisToSjis;
     conn->sendConvert = SjisToJis;
     conn->SetSendTimeout(HostServer::SendTimeout);
@@ -259,7 +263,10 @@ void HostServer::ReleaseGameOnHost() {
   if (onGameReleased) onGameReleased();
 }
 
-void HostServer::ShutdownAll() { registry_.ShutdownAll(); }
+void HostServer::ShutdownAll() {
+  shuttingDown_ = true;
+  registry_.ShutdownAll();
+}
 
 bool HostServer::GameInProgress() {
   std::lock_guard<std::mutex> logLock(log_.mutex);

@@ -121,6 +121,9 @@ class HostServer : public HostGameHooks {
   const std::string ownHandle_;
   const std::atomic<uint8_t>& gameRunning_;
   GameLog log_;
+  // Set before the registry is walked by ShutdownAll, so that a connection
+  // registered after that walk sees it and ends itself.
+  std::atomic<bool> shuttingDown_{false};
 };
 
 }  // namespace karune
