@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "Figures.h"
+#include "Main.h"
 #include "table/Cardsdll.h"
 
 namespace karune {
@@ -27,10 +27,4 @@ BENCHMARK(BM_BuildAll132Images)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace karune
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  karune::bench::PrintPending();
-  return 0;
-}
+int main(int argc, char** argv) { return karune::bench::RunAll(argc, argv); }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Figures.h"
+#include "Main.h"
 
 #include "game/Game.h"
 #include "net/Catalogue.h"
@@ -68,10 +68,4 @@ BENCHMARK(BM_ReplaySixSeatGames);
 }  // namespace
 }  // namespace karune
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  karune::bench::PrintPending();
-  return 0;
-}
+int main(int argc, char** argv) { return karune::bench::RunAll(argc, argv); }

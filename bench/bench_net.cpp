@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "Figures.h"
+#include "Main.h"
 #include "client/Guesunit.h"
 #include "client/MainThread.h"
 #include "net/Catalogue.h"
@@ -234,10 +234,4 @@ BENCHMARK(BM_ChatSteady64Users)->Iterations(1)->UseRealTime()->Unit(benchmark::k
 }  // namespace
 }  // namespace karune
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  karune::bench::PrintPending();
-  return 0;
-}
+int main(int argc, char** argv) { return karune::bench::RunAll(argc, argv); }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Figures.h"
+#include "Main.h"
 
 extern char** environ;
 
@@ -140,9 +140,5 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--minimal-window") == 0) return MinimalWindow(argc, argv);
   // Both windows come up the same way; without a display, offscreen.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  karune::bench::PrintPending();
-  return 0;
+  return karune::bench::RunAll(argc, argv);
 }
