@@ -35,14 +35,13 @@ class BitmapFile {
   QFile file_;
 };
 
-// Reads the palette in the entry size of the header (3 bytes after the short
-// one, 4 after the long one) into 4-byte entries.
-bool ReadPalette(BitmapFile& f, int headerSize, int colours, uint8_t* out) {
-  if (headerSize == InfoHeaderSize) return f.Read(out, colours * 4);
-  for (int i = 0; i < colours; ++i) {
-    if (!f.Read(out + 4 * i, 3)) return false;
-    out[4 * i + 3] = 0;
-  }
+// Reads the palette in the entry size of the header: 3 bytes after the short
+// one, 4 after the long one.
+bool ReadPalette(BitmapFile& f, int headerSize, std::span<QRgb> out) {
+  const std::size_t entry = headerSize == InfoHeaderSize ? 4 : 3;
+  uint8_t raw[16 * 4];
+  if (!f.Read(raw, static_cast<qint64>(out.size() * entry))) return false;
+  DecodeDibPalette(std::span<const uint8_t>(raw, out.size() * entry), entry, out);
   return true;
 }
 
@@ -69,7 +68,7 @@ bool ReadBitmap(BitmapFile& f, int entry, QImage& image) {
   // The pixels are read as 96 rows of a 71-pixel card, bottom row first.
   if (width != 71 || height != 96 || planes != 1) return false;
 
-  uint8_t palette[16 * 4];
+  QRgb palette[16];
   uint8_t pixels[ColourPixelBytes];
   int colours, pixelBytes;
   if (bitCount == 1) {
@@ -85,11 +84,9 @@ bool ReadBitmap(BitmapFile& f, int entry, QImage& image) {
   } else {
     return false;
   }
-  if (!ReadPalette(f, static_cast<int>(headerSize), colours, palette) || !f.Read(pixels, pixelBytes)) return false;
-  QRgb rgb[16];
-  for (int i = 0; i < colours; ++i) rgb[i] = qRgb(palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]);
-  image = DecodeDibPixels(CardWidth, CardHeight, false, static_cast<int>(bitCount),
-                          std::span<const QRgb>(rgb, static_cast<std::size_t>(colours)),
+  const std::span<QRgb> used(palette, static_cast<std::size_t>(colours));
+  if (!ReadPalette(f, static_cast<int>(headerSize), used) || !f.Read(pixels, pixelBytes)) return false;
+  image = DecodeDibPixels(CardWidth, CardHeight, false, static_cast<int>(bitCount), used,
                           std::span<const uint8_t>(pixels, static_cast<std::size_t>(pixelBytes)));
   return !image.isNull();
 }

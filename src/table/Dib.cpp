@@ -38,6 +38,13 @@ QImage DecodeDibPixels(int width, int height, bool topDown, int bitCount, std::s
   return image;
 }
 
+void DecodeDibPalette(std::span<const uint8_t> entries, std::size_t entrySize, std::span<QRgb> out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const uint8_t* e = entries.data() + i * entrySize;
+    out[i] = qRgb(e[2], e[1], e[0]);
+  }
+}
+
 QImage DecodeBmpFile(std::span<const uint8_t> file) {
   if (file.size() < kFileHeader + kCoreHeader || file[0] != 'B' || file[1] != 'M') return {};
   const uint32_t pixelOffset = Le32(file.data() + 10);
@@ -76,12 +83,9 @@ QImage DecodeBmpFile(std::span<const uint8_t> file) {
   const std::size_t paletteAt = kFileHeader + headerSize;
   if (colours * entrySize > file.size() - paletteAt || pixelOffset > file.size()) return {};
   QRgb palette[256];
-  for (std::size_t i = 0; i < colours; ++i) {
-    const uint8_t* e = file.data() + paletteAt + i * entrySize;
-    palette[i] = qRgb(e[2], e[1], e[0]);
-  }
-  return DecodeDibPixels(width, height, topDown, bitCount, std::span<const QRgb>(palette, colours),
-                         file.subspan(pixelOffset));
+  const std::span<QRgb> used(palette, colours);
+  DecodeDibPalette(file.subspan(paletteAt, colours * entrySize), entrySize, used);
+  return DecodeDibPixels(width, height, topDown, bitCount, used, file.subspan(pixelOffset));
 }
 
 }  // namespace karune

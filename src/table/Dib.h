@@ -17,6 +17,10 @@ namespace karune {
 QImage DecodeDibPixels(int width, int height, bool topDown, int bitCount, std::span<const QRgb> palette,
                        std::span<const uint8_t> pixels);
 
+// Palette entries as stored, blue, green and red first; entrySize is 3 after
+// the core header and 4 after the longer ones. Reads out.size() entries.
+void DecodeDibPalette(std::span<const uint8_t> entries, std::size_t entrySize, std::span<QRgb> out);
+
 // A whole uncompressed palette .BMP file; null for anything else, or when a
 // field points outside the file.
 QImage DecodeBmpFile(std::span<const uint8_t> file);
