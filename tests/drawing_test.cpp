@@ -13,6 +13,7 @@
 
 #include "net/Catalogue.h"
 #include "support/Deals.h"
+#include "support/Window.h"
 #include "table/Drawing.h"
 #include "table/Mainunit.h"
 
@@ -287,14 +288,7 @@ TEST(TableCellRect, RankAcrossSuitDown) {
 class SeatPresentation : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = std::make_unique<TForm1>(PatternSet());
-    form->mainThread.SetStepLength(std::chrono::milliseconds(1));
-    form->cues.settings = [] {
-      SoundSettings s;
-      s.enabled = false;
-      return s;
-    };
-    form->show();
+    form = testing::MakeWindow(PatternSet());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
 

@@ -13,8 +13,8 @@
 namespace karune::testing {
 
 // The pauses keep their number of steps; only each step is short.
-inline std::unique_ptr<TForm1> MakeWindow(uint32_t seed = 5) {
-  auto form = std::make_unique<TForm1>(std::make_unique<CardsDLL>(QString(), seed));
+inline std::unique_ptr<TForm1> MakeWindow(std::unique_ptr<CardsDLL> cards) {
+  auto form = std::make_unique<TForm1>(std::move(cards));
   form->mainThread.SetStepLength(std::chrono::milliseconds(1));
   form->cues.settings = [] {
     SoundSettings s;
@@ -23,6 +23,10 @@ inline std::unique_ptr<TForm1> MakeWindow(uint32_t seed = 5) {
   };
   form->show();
   return form;
+}
+
+inline std::unique_ptr<TForm1> MakeWindow(uint32_t seed = 5) {
+  return MakeWindow(std::make_unique<CardsDLL>(QString(), seed));
 }
 
 inline const CardStack& OwnHand(TForm1& form) {
