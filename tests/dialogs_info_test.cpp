@@ -308,7 +308,7 @@ TEST_F(RulesDialogTest, TheExamplesAreDrawnWithTheWindowsCards) {
   const CardsDLL& set = *form->cards;
   const TableFlags t = ExampleTableFlags();
   QImage table = Blank(TableWidth, TableHeight);
-  table.fill(kHandGreen);  // the green of the table in the corners of the cells
+  table.fill(HandGreen);  // the green of the table in the corners of the cells
   for (int c = 0; c < CardCount; ++c) DrawSmallCard(set, table, t[static_cast<size_t>(c)] ? c : 52, TableCellRect(c));
   EXPECT_EQ(rules().Image1->canvas(), table);
 
@@ -365,9 +365,9 @@ TEST_F(RulesDialogTest, TheJokersWalkAndTheTableComesBackAsItWas) {
     SCOPED_TRACE(k);
     // Only the raised joker reaches the top edge; x = 48 j + 30 lies on joker j alone.
     for (int j = 0; j < 6; ++j) {
-      EXPECT_EQ(frames[static_cast<size_t>(k)].pixel(48 * j + 30, 2) != kHandGreen, j == k % 6) << j;
+      EXPECT_EQ(frames[static_cast<size_t>(k)].pixel(48 * j + 30, 2) != HandGreen, j == k % 6) << j;
     }
-    EXPECT_EQ(frames[static_cast<size_t>(k)].pixel(311, 2), kHandGreen);
+    EXPECT_EQ(frames[static_cast<size_t>(k)].pixel(311, 2), HandGreen);
   }
   EXPECT_EQ(rules().Image1->canvas(), before);
   EXPECT_FALSE(rules().animating());
@@ -382,7 +382,7 @@ TEST_F(RulesDialogTest, APressDuringTheAnimationRunsItOnceMoreAfterwards) {
     if (n == 3) QTest::mouseClick(rules().Button2, Qt::LeftButton);
     // The second run starts from the first frame again.
     if (n == 25) {
-      EXPECT_NE(frames.back().pixel(30, 2), kHandGreen);
+      EXPECT_NE(frames.back().pixel(30, 2), HandGreen);
     }
   };
   QTest::mouseClick(rules().Button2, Qt::LeftButton);

@@ -73,7 +73,7 @@ void ModelCard(QImage& model, int image, int L, int T, bool small) {
     for (int x = 0; x < model.width(); ++x) {
       const int lx = x - L, ly = y - T;
       switch (small ? SmallMark(lx, ly) : BigMark(lx, ly)) {
-        case Mark::Outline: model.setPixel(x, y, kOutline); break;
+        case Mark::Outline: model.setPixel(x, y, OutlineBlack); break;
         case Mark::Picture:
           model.setPixel(x, y, small ? SmallPixel(image, lx, ly) : BigPixel(image, lx, ly));
           break;
@@ -145,7 +145,7 @@ TEST_F(Primitives, CornersAreLeftAlone) {
   }
   for (QPoint p : {QPoint(1, 1), QPoint(69, 1), QPoint(1, 94), QPoint(69, 94), QPoint(2, 0),
                    QPoint(68, 95), QPoint(0, 2), QPoint(70, 93)}) {
-    EXPECT_EQ(canvas.pixel(p), kOutline) << p.x() << "," << p.y();
+    EXPECT_EQ(canvas.pixel(p), OutlineBlack) << p.x() << "," << p.y();
   }
   // The source's own outermost ring is never copied.
   EXPECT_EQ(canvas.pixel(2, 2), BigPixel(3, 2, 2));
@@ -156,8 +156,8 @@ TEST_F(Primitives, CornersAreLeftAlone) {
   for (QPoint p : {QPoint(0, 0), QPoint(23, 0), QPoint(0, 33), QPoint(23, 33)}) {
     EXPECT_EQ(small.pixel(p), kUnder) << p.x() << "," << p.y();
   }
-  EXPECT_EQ(small.pixel(1, 0), kOutline);
-  EXPECT_EQ(small.pixel(0, 1), kOutline);
+  EXPECT_EQ(small.pixel(1, 0), OutlineBlack);
+  EXPECT_EQ(small.pixel(0, 1), OutlineBlack);
   EXPECT_EQ(small.pixel(1, 1), SmallPixel(3, 1, 1));
 }
 
@@ -200,7 +200,7 @@ TEST_P(Hands, FullSizeHandFillsTheAreaAtItsStep) {
   QImage canvas = Canvas(LocalHandWidth, LocalHandHeight, kUnder);
   DrawHand(hand, *set, canvas, {0, 0, LocalHandWidth, LocalHandHeight}, c.faceUp);
 
-  QImage model = Canvas(LocalHandWidth, LocalHandHeight, kHandGreen);
+  QImage model = Canvas(LocalHandWidth, LocalHandHeight, HandGreen);
   for (int i = 0; i < c.cards; ++i) {
     const int y = hand[i].selected ? 0 : 11;
     ModelCard(model, c.faceUp ? codes[static_cast<size_t>(i)] : set->backIndex, i * c.step, y, false);
@@ -227,7 +227,7 @@ TEST_F(Primitives, SmallHandsShowBacksExceptRaisedCards) {
     const CardStack hand = Hand(codes, {2});
     QImage canvas = Canvas(SmallHandWidth, SmallHandHeight, kUnder);
     DrawSmallHand(hand, *set, canvas, {0, 0, SmallHandWidth, SmallHandHeight}, c.faceUp);
-    QImage model = Canvas(SmallHandWidth, SmallHandHeight, kHandGreen);
+    QImage model = Canvas(SmallHandWidth, SmallHandHeight, HandGreen);
     for (int i = 0; i < c.cards; ++i) {
       const bool raised = i == 2;
       const int image = c.faceUp || raised ? codes[static_cast<size_t>(i)] : set->backIndex;
@@ -320,7 +320,7 @@ TEST_F(SeatPresentation, TableCellsShowFacesAtOnceAndTheEmptyCellAndJoker) {
   form->view.DrawTableCell(19, 19);
   EXPECT_EQ(table->paintCount, painted + 1) << "a face is on screen before the next pause";
   EXPECT_EQ(At(table, 144 + 5, 34 + 6), SmallPixel(19, 5, 6));
-  EXPECT_EQ(At(table, 144, 34 + 6), kOutline);
+  EXPECT_EQ(At(table, 144, 34 + 6), OutlineBlack);
 
   form->view.DrawTableCell(19, EmptyCellImage);
   EXPECT_EQ(At(table, 144 + 5, 34 + 6), SmallPixel(52, 5, 6));
@@ -338,7 +338,7 @@ TEST_F(SeatPresentation, PlayerSeesOwnHandAndBacksOfTheOthers) {
   EXPECT_EQ(At(form->Image3, 5, 7 + 10), SmallPixel(form->cards->backIndex, 5, 10));
   EXPECT_EQ(At(form->Image4, 5, 7 + 10), SmallPixel(form->cards->backIndex, 5, 10));
   // The unused positions keep the green of the reset.
-  EXPECT_EQ(At(form->Image5, 5, 17), kHandGreen);
+  EXPECT_EQ(At(form->Image5, 5, 17), HandGreen);
 
   const int painted = form->Image3->paintCount;
   form->view.DrawSeatHand(1);
@@ -363,7 +363,7 @@ TEST_F(SeatPresentation, PassTokensAndTheirTransparentWhite) {
 
   // A model: white, with bitmaps copied in, then white made transparent.
   const auto model = [](QSize size, const std::vector<std::pair<QPoint, QImage>>& parts) {
-    QImage m = Canvas(size.width(), size.height(), kTokenWhite);
+    QImage m = Canvas(size.width(), size.height(), TokenWhite);
     for (const auto& [at, bmp] : parts)
       for (int y = 0; y < bmp.height(); ++y)
         for (int x = 0; x < bmp.width(); ++x)
@@ -377,7 +377,7 @@ TEST_F(SeatPresentation, PassTokensAndTheirTransparentWhite) {
       for (int x = 0; x < want.width(); ++x) {
         const QRgb w = want.pixel(x, y);
         const QRgb g = shown.pixel(x, y);
-        if (w == kTokenWhite) {
+        if (w == TokenWhite) {
           ASSERT_EQ(qAlpha(g), 0) << x << "," << y;
         } else {
           ASSERT_EQ(g, w) << x << "," << y;
@@ -402,15 +402,15 @@ TEST_F(SeatPresentation, PassTokensAndTheirTransparentWhite) {
   checkShown(form->Image11, two);
 
   form->view.DrawPassTokens(2, 0);
-  checkShown(form->Image10, Canvas(64, 5, kTokenWhite));
+  checkShown(form->Image10, Canvas(64, 5, TokenWhite));
 }
 
 TEST_F(SeatPresentation, ResetGreensTheHandsAndGivesEverySeatThreeTokens) {
   form->view.ResetSeatDisplay();
   for (ImageView* v : c().handImages) {
     ASSERT_TRUE(v->drawn());
-    EXPECT_EQ(v->canvas().pixel(0, 0), kHandGreen);
-    EXPECT_EQ(v->canvas().pixel(v->width() - 1, v->height() - 1), kHandGreen);
+    EXPECT_EQ(v->canvas().pixel(0, 0), HandGreen);
+    EXPECT_EQ(v->canvas().pixel(v->width() - 1, v->height() - 1), HandGreen);
   }
   const QImage& s = form->tokenBitmaps.matchS;
   for (int p = 1; p < MaxSeats; ++p) {
@@ -428,7 +428,7 @@ TEST_F(SeatPresentation, NamesScoresRanksAndTheTurnHighlight) {
   form->view.SetSeatScore(5, "      -50");
   EXPECT_EQ(form->Edit13->text(), QString::fromUtf8("      -50"));
 
-  form->view.ShowRank(2, kWinnerText);
+  form->view.ShowRank(2, WinnerText);
   EXPECT_FALSE(form->Label3->isHidden());
   EXPECT_EQ(form->Label3->text(), QString::fromUtf8("優勝"));
   form->view.ShowRank(0, "2\x88\xca");

@@ -103,11 +103,11 @@ TEST_F(WindowAtHost, LeftClicksRaiseMoveAndLowerOneCard) {
   ClickCard(*form, 0);
   EXPECT_TRUE(Raised(0));
   // Drawn raised: the card's picture reaches the top row of the hand image.
-  EXPECT_NE(form->Image2->canvas().pixel(10, 3), kHandGreen);
+  EXPECT_NE(form->Image2->canvas().pixel(10, 3), HandGreen);
   ClickCard(*form, 5);
   EXPECT_FALSE(Raised(0));
   EXPECT_TRUE(Raised(5));
-  EXPECT_EQ(form->Image2->canvas().pixel(10, 3), kHandGreen);
+  EXPECT_EQ(form->Image2->canvas().pixel(10, 3), HandGreen);
   ClickCard(*form, 5);
   EXPECT_FALSE(Raised(5));
   // A click beside every card does nothing.

@@ -246,7 +246,7 @@ void TForm7::DrawExampleTable() {
   // The cells leave their corner pixels alone: without a fill first, the
   // jokers of the animation would show in them afterwards.
   if (!MayDraw()) return;
-  Image1->Canvas().fill(kHandGreen);
+  Image1->Canvas().fill(HandGreen);
   for (int p = 0; p < CardCount; ++p) DrawExampleCell(p, p % 13 == SevenRank ? p : CardCount);
   for (int c : kOut) DrawExampleCell(c, c);
 }

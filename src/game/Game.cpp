@@ -19,7 +19,7 @@ int32_t RankPoints(int seats, int rank) {
 }
 
 std::string RankText(int rank) {
-  if (rank == 1) return std::string(kWinnerText);
+  if (rank == 1) return std::string(WinnerText);
   return std::to_string(rank) + "\x88\xca";  // 位
 }
 

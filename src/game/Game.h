@@ -23,7 +23,7 @@ extern const int32_t ScoreTable[4][6];
 int32_t RankPoints(int seats, int rank);
 
 // Texts the game shows, as Shift-JIS bytes.
-inline constexpr std::string_view kWinnerText = "\x97\x44\x8f\x9f";  // 優勝
+inline constexpr std::string_view WinnerText = "\x97\x44\x8f\x9f";  // 優勝
 std::string RankText(int rank);                                       // "優勝" or "%d位"
 
 // The two steps of a game end that only the host's own copy takes.

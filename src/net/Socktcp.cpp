@@ -91,13 +91,13 @@ namespace {
 // the users of one host spread over all of them even when other connections
 // of the process come and go in between.
 std::mutex pumpLoadMutex;
-unsigned pumpLoad[SendPump::kPumps] = {};
+unsigned pumpLoad[SendPump::PumpCount] = {};
 
 // Connections that write directly seldom need their pump and do not count.
 unsigned TakePump() {
   std::lock_guard<std::mutex> lock(pumpLoadMutex);
   unsigned best = 0;
-  for (unsigned i = 1; i < SendPump::kPumps; ++i) {
+  for (unsigned i = 1; i < SendPump::PumpCount; ++i) {
     if (pumpLoad[i] < pumpLoad[best]) best = i;
   }
   ++pumpLoad[best];
@@ -195,7 +195,7 @@ bool SockDesc::Enqueue(std::string_view bytes, bool direct) {
 SendPump& SendPump::For(const SockDesc* d) {
   // A few pumps share the connections, so one line to many users is written
   // by several threads at once.
-  static SendPump pumps[kPumps];
+  static SendPump pumps[PumpCount];
   return pumps[d->pumpIndex_];
 }
 

@@ -139,7 +139,7 @@ class SockDesc {
 // takes nothing for its send timeout.
 class SendPump {
  public:
-  static constexpr unsigned kPumps = 8;
+  static constexpr unsigned PumpCount = 8;
   static SendPump& For(const SockDesc* d);
   void Schedule(SockDesc* d);
   // Returns once the pump holds no reference to the connection any more.

@@ -24,8 +24,8 @@ class AudioOut {
 
 // The module's one entry; the object is a child of parent.
 using MakeAudioOutFn = AudioOut* (*)(QObject* parent);
-inline constexpr char kMakeAudioOut[] = "karune_make_audio_out";
+inline constexpr char MakeAudioOutSymbol[] = "karune_make_audio_out";
 // The module's file name without prefix and suffix, beside the executable.
-inline constexpr char kAudioModule[] = "karune_audio";
+inline constexpr char AudioModuleName[] = "karune_audio";
 
 }  // namespace karune

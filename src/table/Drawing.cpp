@@ -94,14 +94,14 @@ void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
   Copy(canvas, L + 1, T + 1, set.images[static_cast<size_t>(image)], 1, 1,
        std::min(69, r.right - 1 - (L + 1)), std::min(94, r.bottom - 1 - (T + 1)));
   // The outline leaves the corner pixels alone, so the card looks rounded.
-  HLine(canvas, L + 2, L + 68, T, kOutline);
-  HLine(canvas, L + 2, L + 68, T + 95, kOutline);
-  VLine(canvas, L, T + 2, T + 93, kOutline);
-  VLine(canvas, L + 70, T + 2, T + 93, kOutline);
-  SetPixel(canvas, L + 1, T + 1, kOutline);
-  SetPixel(canvas, L + 69, T + 1, kOutline);
-  SetPixel(canvas, L + 1, T + 94, kOutline);
-  SetPixel(canvas, L + 69, T + 94, kOutline);
+  HLine(canvas, L + 2, L + 68, T, OutlineBlack);
+  HLine(canvas, L + 2, L + 68, T + 95, OutlineBlack);
+  VLine(canvas, L, T + 2, T + 93, OutlineBlack);
+  VLine(canvas, L + 70, T + 2, T + 93, OutlineBlack);
+  SetPixel(canvas, L + 1, T + 1, OutlineBlack);
+  SetPixel(canvas, L + 69, T + 1, OutlineBlack);
+  SetPixel(canvas, L + 1, T + 94, OutlineBlack);
+  SetPixel(canvas, L + 69, T + 94, OutlineBlack);
 }
 
 void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
@@ -110,10 +110,10 @@ void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
   const int L = r.left, T = r.top;
   Copy(canvas, L + 1, T + 1, set.smallImages[static_cast<size_t>(image)], 1, 1,
        std::min(22, r.right - 1 - (L + 1)), std::min(32, r.bottom - 1 - (T + 1)));
-  HLine(canvas, L + 1, L + 22, T, kOutline);
-  HLine(canvas, L + 1, L + 22, T + 33, kOutline);
-  VLine(canvas, L, T + 1, T + 32, kOutline);
-  VLine(canvas, L + 23, T + 1, T + 32, kOutline);
+  HLine(canvas, L + 1, L + 22, T, OutlineBlack);
+  HLine(canvas, L + 1, L + 22, T + 33, OutlineBlack);
+  VLine(canvas, L, T + 1, T + 32, OutlineBlack);
+  VLine(canvas, L + 23, T + 1, T + 32, OutlineBlack);
 }
 
 void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp) {
@@ -121,7 +121,7 @@ void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect a
   const int n = hand.count;
   const int step = HandStep(n, area.right - area.left, CardWidth);
   const int drop = area.bottom - area.top - CardHeight;
-  FillRect(canvas, area, kHandGreen);
+  FillRect(canvas, area, HandGreen);
   for (int i = 0; i < n; ++i) {
     const CardEntry& e = hand[i];
     const int x = area.left + i * step;
@@ -136,7 +136,7 @@ void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, R
   const int n = hand.count;
   const int step = HandStep(n, area.right - area.left, SmallWidth);
   const int drop = area.bottom - area.top - SmallHeight;
-  FillRect(canvas, area, kHandGreen);
+  FillRect(canvas, area, HandGreen);
   for (int i = 0; i < n; ++i) {
     const CardEntry& e = hand[i];
     const int x = area.left + i * step;
@@ -176,7 +176,7 @@ ImageView::ImageView(QWidget* parent, int x, int y, int width, int height) : QWi
 QImage& ImageView::Canvas() {
   if (canvas_.isNull()) {
     canvas_ = QImage(width(), height(), QImage::Format_RGB32);
-    canvas_.fill(kTokenWhite);
+    canvas_.fill(TokenWhite);
   }
   return canvas_;
 }
@@ -228,7 +228,7 @@ void SetFieldHighlight(QLineEdit* field, bool on) {
   if (!field) return;
   QPalette pal = field->palette();
   const QColor normal = QApplication::palette().color(QPalette::Active, QPalette::Base);
-  pal.setColor(QPalette::Base, on ? QColor::fromRgb(kTurnLime) : normal);
+  pal.setColor(QPalette::Base, on ? QColor::fromRgb(TurnLime) : normal);
   field->setPalette(pal);
 }
 
@@ -246,7 +246,7 @@ void TablePresentation::Bind(const GameState* game, const CardsDLL* cards,
 void TablePresentation::ResetSeatDisplay() {
   for (ImageView* v : c_.handImages) {
     if (!v) continue;
-    v->Canvas().fill(kHandGreen);
+    v->Canvas().fill(HandGreen);
     v->update();
   }
   DrawPassTokens(0, 3);
@@ -331,7 +331,7 @@ void TablePresentation::DrawPassTokens(int position, int number) {
   ImageView* v = c_.tokenImages[static_cast<size_t>(position)];
   if (!v) return;
   QImage& canvas = v->Canvas();
-  canvas.fill(kTokenWhite);
+  canvas.fill(TokenWhite);
   number = std::clamp(number, 0, 3);
   for (int k = 0; k < number; ++k) {
     if (position == 0) {

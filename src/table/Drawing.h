@@ -29,10 +29,10 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-inline constexpr QRgb kHandGreen = 0xff008000;
-inline constexpr QRgb kOutline = 0xff000000;
-inline constexpr QRgb kTokenWhite = 0xffffffff;
-inline constexpr QRgb kTurnLime = 0xff00ff00;
+inline constexpr QRgb HandGreen = 0xff008000;
+inline constexpr QRgb OutlineBlack = 0xff000000;
+inline constexpr QRgb TokenWhite = 0xffffffff;
+inline constexpr QRgb TurnLime = 0xff00ff00;
 
 inline constexpr int TableWidth = 312, TableHeight = 136;
 inline constexpr int LocalHandWidth = 343, LocalHandHeight = 107;

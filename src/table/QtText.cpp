@@ -105,7 +105,7 @@ SjisText ToSjis(const QString& text) {
       }
     }
     if (!done) {
-      result.bytes += kSjisReplacement;
+      result.bytes += SjisReplacement;
       ++result.replaced;
     }
     in += len;

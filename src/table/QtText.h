@@ -11,7 +11,7 @@
 namespace karune {
 
 // 〓, put where a character has no Shift-JIS form.
-inline constexpr std::string_view kSjisReplacement = "\x81\xac";
+inline constexpr std::string_view SjisReplacement = "\x81\xac";
 
 // Shift-JIS (code page 932) to Unicode. A byte that starts no valid
 // character comes out as U+FFFD, one per byte, so nothing is lost silently.
@@ -19,7 +19,7 @@ QString FromSjis(std::string_view sjis);
 
 struct SjisText {
   std::string bytes;  // always valid Shift-JIS
-  int replaced = 0;   // characters that became kSjisReplacement
+  int replaced = 0;   // characters that became SjisReplacement
 };
 
 // Unicode to Shift-JIS. Code page 932 first; a character it lacks gets its

@@ -55,9 +55,9 @@ std::string SoundFileDirectory(const QString& exeDir) {
 
 QStringList AudioModuleCandidates(const QString& exeDir) {
   const QString beside = ExeDirOr(exeDir);
-  return {beside + QLatin1Char('/') + QLatin1String(kAudioModule),
+  return {beside + QLatin1Char('/') + QLatin1String(AudioModuleName),
           QDir::cleanPath(beside + QLatin1String("/" KARUNE_MODULE_FROM_BIN)) + QLatin1Char('/') +
-              QLatin1String(kAudioModule)};
+              QLatin1String(AudioModuleName)};
 }
 
 CuePlayer::CuePlayer(QObject* parent) : QObject(parent) {
@@ -76,7 +76,7 @@ AudioOut* CuePlayer::Audio() {
   // Never unloaded: the sound objects made by it live as long as we do.
   for (const QString& path : AudioModuleCandidates()) {
     QLibrary module(path);
-    if (auto make = reinterpret_cast<MakeAudioOutFn>(module.resolve(kMakeAudioOut))) {
+    if (auto make = reinterpret_cast<MakeAudioOutFn>(module.resolve(MakeAudioOutSymbol))) {
       audio_ = make(this);
       break;
     }
