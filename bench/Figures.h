@@ -16,19 +16,21 @@ inline std::string Number(double v, int decimals) {
   std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
   std::string digits = buf;
   const size_t dot = digits.find('.');
-  std::string whole = digits.substr(0, dot), frac = dot == std::string::npos ? "" : digits.substr(dot);
-  for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), ",");
+  std::string whole = digits.substr(0, dot),
+              frac = dot == std::string::npos ? "" : digits.substr(dot);
+  for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
+    whole.insert(static_cast<size_t>(i), ",");
   return (v < 0 ? "-" : "") + whole + frac;
 }
 
 struct Figure {
-  std::string name;   // "game core"
+  std::string name;  // "game core"
   double value;
-  std::string unit;   // "games/s"
-  bool atLeast;       // the goal is a floor (>=) or a ceiling (<=)
+  std::string unit;  // "games/s"
+  bool atLeast;      // the goal is a floor (>=) or a ceiling (<=)
   double goal;
   int decimals = 0;
-  std::string note;   // printed after the value, e.g. "(p50 120 us)"
+  std::string note;  // printed after the value, e.g. "(p50 120 us)"
 
   bool Met() const { return atLeast ? value >= goal : value <= goal; }
   std::string Line() const {
@@ -47,8 +49,8 @@ inline void Print(const Figure& f) {
 
 // A figure printed for comparison only: what a goal's figure depends on,
 // measured another way. It carries no goal and no verdict.
-inline void PrintReference(const std::string& name, double value, const std::string& unit, int decimals,
-                           const std::string& note = "") {
+inline void PrintReference(const std::string& name, double value, const std::string& unit,
+                           int decimals, const std::string& note = "") {
   std::string l = name + ": " + Number(value, decimals) + (unit.empty() ? "" : " " + unit);
   if (!note.empty()) l += " " + note;
   std::printf("%s (for comparison)\n", l.c_str());

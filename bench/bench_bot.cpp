@@ -60,7 +60,8 @@ Throughput NetworkGames(Strategy strategy, int samples, int games) {
       return bots.back()->player().Start(error);
     });
   }
-  while (!host.On([&] { return host.player().done(); })) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!host.On([&] { return host.player().done(); }))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto times = host.On([&] { return ends; });
   const long counted = host.On([&] { return moves - movesAtFirstEnd; });
   Throughput t;
@@ -89,7 +90,8 @@ Strength SmartAgainstRandom(int games, int samples) {
     std::vector<Strategy> seats(4, Strategy::Random);
     const int me = g % 4;
     seats[static_cast<size_t>(me)] = Strategy::Smart;
-    const double p = PlayLocalGame(seats, deck, random, SmartSettings{samples}).points[static_cast<size_t>(me)];
+    const double p =
+        PlayLocalGame(seats, deck, random, SmartSettings{samples}).points[static_cast<size_t>(me)];
     sum += p;
     squares += p * p;
   }
@@ -131,12 +133,15 @@ int main() {
     for (int r = 0; r < (n.strategy == Strategy::Random ? 3 : 1); ++r) {
       runs.push_back(NetworkGames(n.strategy, n.samples, n.games));
     }
-    std::sort(runs.begin(), runs.end(),
-              [](const Throughput& a, const Throughput& b) { return a.gamesPerSecond < b.gamesPerSecond; });
+    std::sort(runs.begin(), runs.end(), [](const Throughput& a, const Throughput& b) {
+      return a.gamesPerSecond < b.gamesPerSecond;
+    });
     const Throughput t = runs[runs.size() / 2];
     char note[96];
-    std::snprintf(note, sizeof note, "(%.1f moves/game, %.0f us/move)", t.movesPerGame, t.microsPerMove);
-    const std::string name = std::string("network: 6-seat games, host + 6 ") + n.name + " bots, loopback, pauses off";
+    std::snprintf(note, sizeof note, "(%.1f moves/game, %.0f us/move)", t.movesPerGame,
+                  t.microsPerMove);
+    const std::string name =
+        std::string("network: 6-seat games, host + 6 ") + n.name + " bots, loopback, pauses off";
     if (n.strategy == Strategy::Random) {
       karune::bench::Print({name, t.gamesPerSecond, "games/s", true, 200, 0, note});
     } else {
@@ -148,7 +153,8 @@ int main() {
   for (int samples : {defaultSamples, 0}) {
     const Strength s = SmartAgainstRandom(games, samples);
     char name[96], note[96];
-    std::snprintf(name, sizeof name, "strength: smart (%d deals per move) vs 3 random, 4 seats, %d games", samples,
+    std::snprintf(name, sizeof name,
+                  "strength: smart (%d deals per move) vs 3 random, 4 seats, %d games", samples,
                   games);
     std::snprintf(note, sizeof note, "(95%% interval %+.1f..%+.1f, %.2f ms/game)", s.mean - s.half,
                   s.mean + s.half, s.msPerGame);

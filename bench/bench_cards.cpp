@@ -18,13 +18,16 @@ void BM_BuildAll132Images(benchmark::State& state) {
     benchmark::DoNotOptimize(cards.smallImages[65].constBits());
   }
   state.SetLabel("goal: < 10 ms");
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  bench::Later({"card images: all 132 built at start-up", ms / static_cast<double>(state.iterations()), "ms",
-                false, 10, 2, ""});
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  bench::Later({"card images: all 132 built at start-up",
+                ms / static_cast<double>(state.iterations()), "ms", false, 10, 2, ""});
 }
 BENCHMARK(BM_BuildAll132Images)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace karune
 
-int main(int argc, char** argv) { return karune::bench::RunAll(argc, argv); }
+int main(int argc, char** argv) {
+  return karune::bench::RunAll(argc, argv);
+}

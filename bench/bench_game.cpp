@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Main.h"
-
 #include "game/Game.h"
 #include "net/Catalogue.h"
 
@@ -29,8 +28,9 @@ std::vector<std::vector<std::string>> RecordGames(int count, int seats) {
     while (state.gameRunning) {
       const auto moves = state.LegalMoves();
       // Prefer cards over passes so games run their full length.
-      const Move m = moves.size() > 1 ? moves[static_cast<size_t>(random.Next()) % (moves.size() - 1)]
-                                      : moves.front();
+      const Move m = moves.size() > 1
+                         ? moves[static_cast<size_t>(random.Next()) % (moves.size() - 1)]
+                         : moves.front();
       const std::string l = m.kind == Move::Play    ? line::Play(m.card)
                             : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
                                                     : line::Pass();
@@ -55,17 +55,20 @@ void BM_ReplaySixSeatGames(benchmark::State& st) {
     benchmark::DoNotOptimize(state.nextTopRank);
     i = (i + 1) % games.size();
   }
-  st.counters["games/s"] = benchmark::Counter(static_cast<double>(st.iterations()),
-                                              benchmark::Counter::kIsRate);
+  st.counters["games/s"] =
+      benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
   st.counters["lines/game"] = static_cast<double>(lines) / static_cast<double>(games.size());
   st.SetLabel("goal: >= 100000 games/s on one core");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  bench::Later({"game core: 6-seat games replayed on one core", static_cast<double>(st.iterations()) / seconds,
-                "games/s", true, 100000, 0, ""});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bench::Later({"game core: 6-seat games replayed on one core",
+                static_cast<double>(st.iterations()) / seconds, "games/s", true, 100000, 0, ""});
 }
 BENCHMARK(BM_ReplaySixSeatGames);
 
 }  // namespace
 }  // namespace karune
 
-int main(int argc, char** argv) { return karune::bench::RunAll(argc, argv); }
+int main(int argc, char** argv) {
+  return karune::bench::RunAll(argc, argv);
+}

@@ -32,9 +32,9 @@ namespace bench = karune::bench;
 constexpr int kUsers = 64;
 // Budgets: the issue names no numbers, so these are set with room above
 // what the program needs today, to catch a change that bloats it.
-constexpr double kDesktopGoalMb = 64;  // up to the first painted window
-constexpr double kHostGoalMb = 32;     // the host with 64 users
-constexpr double kPerUserGoalKb = 256; // each user's share of that
+constexpr double kDesktopGoalMb = 64;   // up to the first painted window
+constexpr double kHostGoalMb = 32;      // the host with 64 users
+constexpr double kPerUserGoalKb = 256;  // each user's share of that
 
 std::string Beside(const char* name) {
   char path[4096];
@@ -58,7 +58,8 @@ Child Spawn(const std::vector<std::string>& args, bool readStderr) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, pipeFds[1], readStderr ? STDERR_FILENO : STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&fa, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&fa, readStderr ? STDOUT_FILENO : STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, readStderr ? STDOUT_FILENO : STDERR_FILENO, "/dev/null",
+                                   O_WRONLY, 0);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -89,7 +90,8 @@ std::string ReadUntil(const Child& c, const std::string& marker, std::chrono::se
 double PeakOfRun(const std::vector<std::string>& args) {
   Child c = Spawn(args, false);
   if (c.pid < 0) return -1;
-  const bool shown = ReadUntil(c, "shown", std::chrono::seconds(30)).find("shown") != std::string::npos;
+  const bool shown =
+      ReadUntil(c, "shown", std::chrono::seconds(30)).find("shown") != std::string::npos;
   if (!shown) ::kill(c.pid, SIGKILL);
   int status = 0;
   rusage usage{};
@@ -203,7 +205,8 @@ int main() {
 
   const std::string karune = Beside("karune");
   if (::access(karune.c_str(), X_OK) == 0) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // One unmeasured start each, so that both find their libraries cached.
     PeakOfRun({karune, "--measure-startup"});
     PeakOfRun({Beside("bench_window"), "--minimal-window"});
@@ -214,8 +217,10 @@ int main() {
       ++failed;
     } else {
       char note[96];
-      std::snprintf(note, sizeof note, "(minimal Qt window %.1f MB, ratio %.2f)", minimal, ours / minimal);
-      bench::Print({"memory: desktop program, peak to window shown", ours, "MB", false, kDesktopGoalMb, 1, note});
+      std::snprintf(note, sizeof note, "(minimal Qt window %.1f MB, ratio %.2f)", minimal,
+                    ours / minimal);
+      bench::Print({"memory: desktop program, peak to window shown", ours, "MB", false,
+                    kDesktopGoalMb, 1, note});
     }
   } else {
     std::printf("memory: the desktop program is not built (no Qt)\n");
@@ -229,8 +234,8 @@ int main() {
     char note[96];
     std::snprintf(note, sizeof note, "(alone %.1f MB)", h.alone);
     bench::Print({"memory: host with 64 users, peak", h.full, "MB", false, kHostGoalMb, 1, note});
-    bench::Print({"memory: host, each user's share", (h.full - h.alone) * 1024.0 / (kUsers - 1), "KB", false,
-                  kPerUserGoalKb, 0, ""});
+    bench::Print({"memory: host, each user's share", (h.full - h.alone) * 1024.0 / (kUsers - 1),
+                  "KB", false, kPerUserGoalKb, 0, ""});
   }
   return failed == 0 ? 0 : 1;
 }

@@ -40,7 +40,8 @@ class TimedCopy : public ClientView {
       main.Run();
     });
     bound.get_future().wait();
-    main.RunAndWait([&] { client = std::make_unique<ClientConnection>(main, game, registry, *this, deck_); });
+    main.RunAndWait(
+        [&] { client = std::make_unique<ClientConnection>(main, game, registry, *this, deck_); });
     game.onGameEnd = [this](const GameState&) { ++games; };
   }
   ~TimedCopy() override {
@@ -50,7 +51,8 @@ class TimedCopy : public ClientView {
   }
   void GameLineApplied(char) override {
     if (sentAt_) {
-      roundTrips.push_back(std::chrono::duration<double, std::micro>(Clock::now() - *sentAt_).count());
+      roundTrips.push_back(
+          std::chrono::duration<double, std::micro>(Clock::now() - *sentAt_).count());
       sentAt_.reset();
     }
     if (!game.IsMyMove()) return;
@@ -95,22 +97,23 @@ void BM_MoveRoundTripSixUsers(benchmark::State& st) {
             {false, handles[static_cast<size_t>(i)], "127.0.0.1", std::to_string(port)}, error);
       });
     }
-    while (copies[0]->main.IsMainThread() ||
-           [&] {
-             size_t n = 0;
-             copies[0]->main.RunAndWait([&] { n = copies[0]->client->lobby().users.size(); });
-             return n;
-           }() < 6) {
+    while (copies[0]->main.IsMainThread() || [&] {
+      size_t n = 0;
+      copies[0]->main.RunAndWait([&] { n = copies[0]->client->lobby().users.size(); });
+      return n;
+    }() < 6) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     constexpr int kGames = 20;
     for (int g = 0; g < kGames; ++g) {
       copies[0]->main.RunAndWait([&] { copies[0]->client->StartGame(handles); });
-      while (copies[0]->games.load() <= g) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (copies[0]->games.load() <= g)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::vector<double> all;
     for (auto& c : copies) {
-      c->main.RunAndWait([&] { all.insert(all.end(), c->roundTrips.begin(), c->roundTrips.end()); });
+      c->main.RunAndWait(
+          [&] { all.insert(all.end(), c->roundTrips.begin(), c->roundTrips.end()); });
     }
     st.counters["moves"] = static_cast<double>(all.size());
     st.counters["p50_us"] = Percentile(all, 0.50);
@@ -199,8 +202,9 @@ void BM_ChatBurst64Users(benchmark::State& st) {
     st.counters["deliveries_per_s"] = static_cast<double>(room.delivered.load()) / secs;
     st.counters["p50_us"] = Percentile(all, 0.50);
     st.counters["p99_us"] = Percentile(all, 0.99);
-    bench::Later({"chat fan-out to 64 users, burst of 2,000 lines", static_cast<double>(room.delivered.load()) / secs,
-                  "deliveries/s", true, 700000, 0,
+    bench::Later({"chat fan-out to 64 users, burst of 2,000 lines",
+                  static_cast<double>(room.delivered.load()) / secs, "deliveries/s", true, 700000,
+                  0,
                   "(p50 " + bench::Number(Percentile(all, 0.50), 0) + " us, p99 " +
                       bench::Number(Percentile(all, 0.99), 0) + " us)"});
   }
@@ -223,7 +227,8 @@ void BM_ChatSteady64Users(benchmark::State& st) {
     const auto all = room.All();
     st.counters["p50_us"] = Percentile(all, 0.50);
     st.counters["p99_us"] = Percentile(all, 0.99);
-    bench::Later({"chat fan-out to 64 users at 1,000 lines/s, p99", Percentile(all, 0.99), "us", false, 800, 0,
+    bench::Later({"chat fan-out to 64 users at 1,000 lines/s, p99", Percentile(all, 0.99), "us",
+                  false, 800, 0,
                   "(p50 " + bench::Number(Percentile(all, 0.50), 0) + " us, " +
                       bench::Number(static_cast<double>(all.size()), 0) + " deliveries)"});
   }
@@ -234,4 +239,6 @@ BENCHMARK(BM_ChatSteady64Users)->Iterations(1)->UseRealTime()->Unit(benchmark::k
 }  // namespace
 }  // namespace karune
 
-int main(int argc, char** argv) { return karune::bench::RunAll(argc, argv); }
+int main(int argc, char** argv) {
+  return karune::bench::RunAll(argc, argv);
+}

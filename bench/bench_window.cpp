@@ -87,7 +87,8 @@ double TimeToShown(const std::vector<std::string>& args) {
       got.append(buf, static_cast<size_t>(n));
     }
     if (got.find("shown") != std::string::npos) {
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+               .count();
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -129,8 +130,10 @@ void BM_StartupToShownWindow(benchmark::State& state) {
   state.counters["minimal_ms"] = b;
   state.counters["ratio"] = a / b;
   char note[128];
-  std::snprintf(note, sizeof note, "(karune %.1f ms, minimal Qt window %.1f ms, median of %d)", a, b, kRounds);
-  karune::bench::Later({"start-up to window shown, karune / minimal Qt window", a / b, "", false, kGoal, 2, note});
+  std::snprintf(note, sizeof note, "(karune %.1f ms, minimal Qt window %.1f ms, median of %d)", a,
+                b, kRounds);
+  karune::bench::Later(
+      {"start-up to window shown, karune / minimal Qt window", a / b, "", false, kGoal, 2, note});
 }
 BENCHMARK(BM_StartupToShownWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -139,6 +142,7 @@ BENCHMARK(BM_StartupToShownWindow)->Iterations(1)->UseManualTime()->Unit(benchma
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--minimal-window") == 0) return MinimalWindow(argc, argv);
   // Both windows come up the same way; without a display, offscreen.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   return karune::bench::RunAll(argc, argv);
 }

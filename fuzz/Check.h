@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#define FUZZ_CHECK(cond)                                                        \
-  do {                                                                          \
-    if (!(cond)) {                                                              \
+#define FUZZ_CHECK(cond)                                                            \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                             \
-    }                                                                           \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 // One scratch file per process, for targets whose reader takes a path; it is
@@ -28,6 +28,7 @@ inline const std::string& ScratchPath() {
   }();
   // Registered after the string is made, so that it runs while the string
   // still exists.
-  [[maybe_unused]] static const bool removedAtExit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+  [[maybe_unused]] static const bool removedAtExit =
+      std::atexit([] { std::remove(path.c_str()); }) == 0;
   return path;
 }

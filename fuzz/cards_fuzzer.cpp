@@ -32,7 +32,8 @@ std::vector<uint8_t> FileFor(const uint8_t* data, size_t size) {
   const uint8_t* record = data + 1;
   const size_t length = size - 1;
   uint32_t end = 0;
-  for (uint32_t o : CardLibraryOffsets) end = std::max<uint32_t>(end, o + static_cast<uint32_t>(length));
+  for (uint32_t o : CardLibraryOffsets)
+    end = std::max<uint32_t>(end, o + static_cast<uint32_t>(length));
   std::vector<uint8_t> file(end, 0);
   // In rising order, as in the library: a record too long for its place
   // runs into the next one, whose header stays whole.

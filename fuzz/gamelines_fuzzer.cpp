@@ -89,7 +89,8 @@ std::vector<std::string> GameStart(const uint8_t* data, size_t size) {
   const int seats = 3 + data[1] % 4;
   uint32_t seed = 0;
   std::memcpy(&seed, data + 2, 4);
-  for (int s = 0; s < seats; ++s) lines.push_back(line::Seat(s, s * 10 - 20, std::string(1, static_cast<char>('a' + s))));
+  for (int s = 0; s < seats; ++s)
+    lines.push_back(line::Seat(s, s * 10 - 20, std::string(1, static_cast<char>('a' + s))));
   DeckSource deck(seed);
   lines.push_back(line::Deal(deck.deck));
   return lines;

@@ -55,7 +55,8 @@ class Peer {
   bool Write() {
     while (sent_ < out.size()) {
       const ssize_t n = ::send(fd_, out.data() + sent_, out.size() - sent_, MSG_NOSIGNAL);
-      if (n <= 0) return errno != EAGAIN && errno != EWOULDBLOCK;  // a closed peer takes nothing more
+      if (n <= 0)
+        return errno != EAGAIN && errno != EWOULDBLOCK;  // a closed peer takes nothing more
       sent_ += static_cast<size_t>(n);
     }
     return true;
@@ -108,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Peer watcher(port);
   watcher.out = "Lw\r\n";
-  h.Pump([&] { return watcher.Write() && (watcher.Read() || watcher.in.find("Lw\r\n") != std::string::npos); });
+  h.Pump([&] {
+    return watcher.Write() && (watcher.Read() || watcher.in.find("Lw\r\n") != std::string::npos);
+  });
   if (data[0] & 1) {
     DeckSource deck(data[0]);
     h.server.StartGame({"w", "a", "b"}, deck);

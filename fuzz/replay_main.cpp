@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot read %s\n", f.c_str());
       return 2;
     }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
     std::fprintf(stderr, "%s (%zu bytes)\n", f.c_str(), bytes.size());
     // A copy of exactly the input's size, so that reading past it is caught.
     std::vector<uint8_t> exact(bytes.begin(), bytes.end());

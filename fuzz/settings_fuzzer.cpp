@@ -17,7 +17,6 @@ namespace {
 
 using namespace karune;
 
-
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(f);

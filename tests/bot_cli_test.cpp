@@ -51,7 +51,8 @@ std::optional<Result> ParseResult(const std::string& text) {
   std::istringstream in(text);
   std::string word, number;
   Result r;
-  if (!(in >> word >> number) || word != "game" || number.empty() || number.back() != ':') return std::nullopt;
+  if (!(in >> word >> number) || word != "game" || number.empty() || number.back() != ':')
+    return std::nullopt;
   r.number = std::stoi(number.substr(0, number.size() - 1));
   while (in >> word) {
     const size_t eq = word.find('=');
@@ -62,7 +63,8 @@ std::optional<Result> ParseResult(const std::string& text) {
     }
     r.seats.emplace_back(word.substr(0, eq), std::stoi(word.substr(eq + 1)));
   }
-  if (r.digest.size() != 16 || r.digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+  if (r.digest.size() != 16 ||
+      r.digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
     return std::nullopt;
   }
   return r;
@@ -84,7 +86,8 @@ void CheckSeries(const Lines& lines, size_t games, size_t seats) {
       points.push_back(total - totals[handle]);
       totals[handle] = total;
     }
-    for (int rank = 1; rank <= static_cast<int>(seats); ++rank) row.push_back(RankPoints(static_cast<int>(seats), rank));
+    for (int rank = 1; rank <= static_cast<int>(seats); ++rank)
+      row.push_back(RankPoints(static_cast<int>(seats), rank));
     std::sort(points.begin(), points.end());
     std::sort(row.begin(), row.end());
     EXPECT_EQ(points, row) << lines[g];
@@ -120,8 +123,12 @@ int StartOn(BotThread& b) {
     return b.player().Start(error);
   });
 }
-bool Done(BotThread& b) { return b.On([&] { return b.player().done(); }); }
-Lines Results(BotThread& b) { return b.On([&] { return b.player().results(); }); }
+bool Done(BotThread& b) {
+  return b.On([&] { return b.player().done(); });
+}
+Lines Results(BotThread& b) {
+  return b.On([&] { return b.player().results(); });
+}
 
 std::unique_ptr<BotThread> Host(const Lines& start, int games) {
   BotSettings s = Settings("host", Strategy::Smart, 1);
@@ -134,9 +141,12 @@ std::unique_ptr<BotThread> Host(const Lines& start, int games) {
   return host;
 }
 
-int PortOf(BotThread& host) { return host.On([&] { return host.player().connection().port(); }); }
+int PortOf(BotThread& host) {
+  return host.On([&] { return host.player().connection().port(); });
+}
 
-std::unique_ptr<BotThread> Client(const std::string& handle, int port, Strategy strategy, uint32_t seed) {
+std::unique_ptr<BotThread> Client(const std::string& handle, int port, Strategy strategy,
+                                  uint32_t seed) {
   BotSettings s = Settings(handle, strategy, seed);
   s.connect.portText = std::to_string(port);
   return std::make_unique<BotThread>(s);
@@ -180,7 +190,8 @@ TEST_P(Series, EveryCopyPrintsTheSameLines) {
   const int games = 20;
   Lines start;
   if (c.hostPlays) start.push_back("host");
-  while (static_cast<int>(start.size()) < c.seats) start.push_back("p" + std::to_string(start.size()));
+  while (static_cast<int>(start.size()) < c.seats)
+    start.push_back("p" + std::to_string(start.size()));
   auto host = Host(start, games);
   const int port = PortOf(*host);
   ASSERT_TRUE(Synced(*host));
@@ -210,10 +221,11 @@ TEST_P(Series, EveryCopyPrintsTheSameLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, Series,
-                         ::testing::Values(SeriesCase{3, true}, SeriesCase{4, false}, SeriesCase{5, true},
-                                           SeriesCase{6, false}),
+                         ::testing::Values(SeriesCase{3, true}, SeriesCase{4, false},
+                                           SeriesCase{5, true}, SeriesCase{6, false}),
                          [](const auto& info) {
-                           return std::to_string(info.param.seats) + (info.param.hostPlays ? "HostPlays" : "HostWatches");
+                           return std::to_string(info.param.seats) +
+                                  (info.param.hostPlays ? "HostPlays" : "HostWatches");
                          });
 
 // A spectator that logs in during a game gets the game so far and ends it
@@ -399,7 +411,8 @@ class Process {
     if (outFd_ >= 0) fds.push_back({outFd_, POLLIN, 0});
     if (errFd_ >= 0) fds.push_back({errFd_, POLLIN, 0});
     if (fds.empty()) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) return false;
     for (const pollfd& p : fds) {
       if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -470,9 +483,12 @@ TEST(Program, HostClientsAndSpectatorPrintTheSameLines) {
     ASSERT_TRUE(l) << "the spectator did not log in";
     in = *l == "Lw";
   }
-  Process a({"--connect", "127.0.0.1", "--port", p, "--handle", "a", "--strategy", "random", "--seed", "2"});
-  Process t({"--connect", "localhost", "--port=" + p, "--handle", taro, "--seed", "3", "--think", "2"});
-  Process c({"--connect", "127.0.0.1", "--port", p, "--handle", "c", "--strategy=random", "--seed", "4"});
+  Process a({"--connect", "127.0.0.1", "--port", p, "--handle", "a", "--strategy", "random",
+             "--seed", "2"});
+  Process t(
+      {"--connect", "localhost", "--port=" + p, "--handle", taro, "--seed", "3", "--think", "2"});
+  Process c(
+      {"--connect", "127.0.0.1", "--port", p, "--handle", "c", "--strategy=random", "--seed", "4"});
   for (Process* q : {&host, &watcher, &a, &t, &c}) EXPECT_EQ(q->Wait(60s), 0) << q->err;
   const Lines expected = host.OutLines();
   CheckSeries(expected, 20, 4);
@@ -481,14 +497,16 @@ TEST(Program, HostClientsAndSpectatorPrintTheSameLines) {
 }
 
 TEST(Program, ClientLeavesAfterItsGames) {
-  Process host({"--serve", "--port", "0", "--handle", "h", "--start", "h,a,b", "--games", "5", "--seed", "8"});
+  Process host({"--serve", "--port", "0", "--handle", "h", "--start", "h,a,b", "--games", "5",
+                "--seed", "8"});
   const int port = ListeningPort(host);
   ASSERT_GT(port, 0);
   const std::string p = std::to_string(port);
   testing::RawClient probe(port);
   probe.SendLine("Lprobe");
   Process a({"--connect", "127.0.0.1", "--port", p, "--handle", "a", "--games", "5"});
-  Process b({"--connect", "127.0.0.1", "--port", p, "--handle", "b", "--games", "2", "--pace", "off"});
+  Process b(
+      {"--connect", "127.0.0.1", "--port", p, "--handle", "b", "--games", "2", "--pace", "off"});
   // b leaves after two games; its seat waits in the third until it is back,
   // which it can be once the host has seen it go.
   EXPECT_EQ(b.Wait(), 0);
@@ -512,7 +530,8 @@ TEST(Program, BadArgumentsExitTwoWithAMessage) {
   };
   const std::vector<Case> cases = {
       {{}, "exactly one of"},
-      {{"--connect", "127.0.0.1", "--serve", "--handle", "h", "--start", "a,b,c"}, "exactly one of"},
+      {{"--connect", "127.0.0.1", "--serve", "--handle", "h", "--start", "a,b,c"},
+       "exactly one of"},
       {{"--connect", "127.0.0.1"}, "--handle"},
       {{"--connect", "127.0.0.1", "--handle"}, "needs a value"},
       {{"--connect", "127.0.0.1", "--handle", "h", "--port", "70000"}, "--port"},

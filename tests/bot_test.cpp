@@ -1,5 +1,7 @@
 // The computer player without a network: its copy of the rules, what it may
 // know, the moves it chooses, and the texts it prints.
+#include "bot/Bot.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bot/Bot.h"
 #include "bot/LocalGame.h"
 #include "bot/Sim.h"
 #include "bot/Strategy.h"
@@ -32,7 +33,8 @@ std::set<std::tuple<int, int, int>> AsSet(const std::vector<Move>& moves) {
 std::set<std::tuple<int, int, int>> SimLegal(const SimGame& g) {
   std::set<std::tuple<int, int, int>> s;
   const Mask hand = g.hand[static_cast<size_t>(g.turn)];
-  for (Mask m = PlayableCards(g.table, hand); m; m &= m - 1) s.insert({Move::Play, __builtin_ctzll(m), 0});
+  for (Mask m = PlayableCards(g.table, hand); m; m &= m - 1)
+    s.insert({Move::Play, __builtin_ctzll(m), 0});
   const JokerPlays jp = JokerPlaysFor(g.table, hand);
   for (int i = 0; i < jp.count; ++i) {
     const SimMove& j = jp.moves[static_cast<size_t>(i)];
@@ -80,7 +82,8 @@ TEST(Simulator, FollowsTheGameThroughWholeGames) {
             sim.Apply(FromMove(m));
           });
       ASSERT_TRUE(sim.over) << "the simulator did not end where the game did";
-      for (int i = 0; i < n; ++i) EXPECT_EQ(sim.points[static_cast<size_t>(i)], r.points[static_cast<size_t>(i)]);
+      for (int i = 0; i < n; ++i)
+        EXPECT_EQ(sim.points[static_cast<size_t>(i)], r.points[static_cast<size_t>(i)]);
     }
   }
 }
@@ -122,7 +125,8 @@ TEST(Strategies, ChoiceIgnoresTheOtherHands) {
       const int a = (s.turn + 1) % 4, b = (s.turn + 2) % 4;
       CardStack& ha = (*s.players)[a].hand;
       CardStack& hb = (*s.players)[b].hand;
-      if (ha.count == 0 || hb.count == 0 || !(*s.players)[a].active || !(*s.players)[b].active) return;
+      if (ha.count == 0 || hb.count == 0 || !(*s.players)[a].active || !(*s.players)[b].active)
+        return;
       RandomSource r1(42), r2(42);
       const Move before = ChooseMove(s, Strategy::Smart, r1, SmartSettings{6});
       // Trade one card between two other hands (the joker included), sizes kept.
@@ -184,8 +188,12 @@ TEST(Strategies, OnlyLegalMovesAndNoNeedlessFourthPass) {
   };
   const std::vector<Case> cases = {
       {"3 smart", {Strategy::Smart, Strategy::Smart, Strategy::Smart}, 4},
-      {"smart vs random, 4", {Strategy::Smart, Strategy::Random, Strategy::Random, Strategy::Random}, 8},
-      {"5 mixed", {Strategy::Random, Strategy::Smart, Strategy::Random, Strategy::Smart, Strategy::Random}, 0},
+      {"smart vs random, 4",
+       {Strategy::Smart, Strategy::Random, Strategy::Random, Strategy::Random},
+       8},
+      {"5 mixed",
+       {Strategy::Random, Strategy::Smart, Strategy::Random, Strategy::Smart, Strategy::Random},
+       0},
       {"6 smart heuristic", std::vector<Strategy>(6, Strategy::Smart), 0},
       {"6 random", std::vector<Strategy>(6, Strategy::Random), 0},
   };
@@ -194,16 +202,17 @@ TEST(Strategies, OnlyLegalMovesAndNoNeedlessFourthPass) {
     RandomSource random(22);
     int fourthPasses = 0, moves = 0;
     for (int g = 0; g < 40; ++g) {
-      PlayLocalGame(c.seats, deck, random, SmartSettings{c.samples}, [&](const GameState& s, const Move& m) {
-        ++moves;
-        ASSERT_TRUE(s.MoveFits(m)) << c.name;
-        const std::vector<Move> legal = s.LegalMoves();
-        ASSERT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << c.name;
-        if (m.kind == Move::Pass && (*s.players)[s.turn].passes == 3) {
-          ++fourthPasses;
-          EXPECT_EQ(legal.size(), 1u) << c.name << ": a fourth pass with a move in hand";
-        }
-      });
+      PlayLocalGame(
+          c.seats, deck, random, SmartSettings{c.samples}, [&](const GameState& s, const Move& m) {
+            ++moves;
+            ASSERT_TRUE(s.MoveFits(m)) << c.name;
+            const std::vector<Move> legal = s.LegalMoves();
+            ASSERT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << c.name;
+            if (m.kind == Move::Pass && (*s.players)[s.turn].passes == 3) {
+              ++fourthPasses;
+              EXPECT_EQ(legal.size(), 1u) << c.name << ": a fourth pass with a move in hand";
+            }
+          });
     }
     EXPECT_GT(moves, 40 * 20) << c.name;
     // Hands do run dry of moves; the rule above was really tried.
@@ -218,7 +227,8 @@ TEST(Strategies, SameSeedSameGame) {
     DeckSource deck(seed);
     RandomSource random(seed);
     std::vector<Move> log;
-    const std::vector<Strategy> seats = {Strategy::Smart, Strategy::Random, Strategy::Smart, Strategy::Random};
+    const std::vector<Strategy> seats = {Strategy::Smart, Strategy::Random, Strategy::Smart,
+                                         Strategy::Random};
     for (int g = 0; g < 3; ++g) {
       PlayLocalGame(seats, deck, random, SmartSettings{8},
                     [&](const GameState&, const Move& m) { log.push_back(m); });

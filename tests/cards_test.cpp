@@ -1,8 +1,8 @@
+#include "game/Cards.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "game/Cards.h"
 
 namespace karune {
 namespace {

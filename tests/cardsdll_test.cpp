@@ -1,3 +1,5 @@
+#include "table/Cardsdll.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "table/CardArt.h"
-#include "table/Cardsdll.h"
 #include "table/Resources.h"
 
 namespace karune {
@@ -26,12 +27,13 @@ namespace {
 // ------------------------------------------------------------------ fixtures
 
 constexpr uint32_t Offsets[65] = {
-    0xC8B0,  0xCD50,  0xD1F0,  0xD690,  0xDB30,  0xDFD0,  0xE470,  0xE910,  0xEDB0,  0xF250,  0xF6F0,
-    0x104C0, 0x11290, 0x12060, 0x12510, 0x129C0, 0x12E70, 0x13320, 0x137D0, 0x13C80, 0x14130, 0x145E0,
-    0x14A90, 0x14F40, 0x15D10, 0x16AE0, 0x178B0, 0x17D60, 0x18210, 0x186C0, 0x18B70, 0x19020, 0x194D0,
-    0x19980, 0x19E30, 0x1A2E0, 0x1A790, 0x1B560, 0x1C330, 0x1D100, 0x1D5A0, 0x1DA40, 0x1DEE0, 0x1E380,
-    0x1E820, 0x1ECC0, 0x1F160, 0x1F600, 0x1FAA0, 0x1FF40, 0x20D10, 0x21AE0, 0xBD70,  0x1800,  0x25D0,
-    0x33A0,  0x4160,  0x4F50,  0x5D10,  0x6AD0,  0x78A0,  0x8670,  0x9430,  0xA1F0,  0xAFB0,
+    0xC8B0,  0xCD50,  0xD1F0,  0xD690,  0xDB30,  0xDFD0,  0xE470,  0xE910,  0xEDB0,  0xF250,
+    0xF6F0,  0x104C0, 0x11290, 0x12060, 0x12510, 0x129C0, 0x12E70, 0x13320, 0x137D0, 0x13C80,
+    0x14130, 0x145E0, 0x14A90, 0x14F40, 0x15D10, 0x16AE0, 0x178B0, 0x17D60, 0x18210, 0x186C0,
+    0x18B70, 0x19020, 0x194D0, 0x19980, 0x19E30, 0x1A2E0, 0x1A790, 0x1B560, 0x1C330, 0x1D100,
+    0x1D5A0, 0x1DA40, 0x1DEE0, 0x1E380, 0x1E820, 0x1ECC0, 0x1F160, 0x1F600, 0x1FAA0, 0x1FF40,
+    0x20D10, 0x21AE0, 0xBD70,  0x1800,  0x25D0,  0x33A0,  0x4160,  0x4F50,  0x5D10,  0x6AD0,
+    0x78A0,  0x8670,  0x9430,  0xA1F0,  0xAFB0,
 };
 
 struct Layout {
@@ -50,7 +52,8 @@ Layout LayoutOf(int entry) {
 }
 
 QRgb PaletteColour(int entry, int k) {
-  return qRgb((entry * 3 + k * 16) & 0xff, (k * 37 + entry * 5) & 0xff, (200 + k * 11 + entry) & 0xff);
+  return qRgb((entry * 3 + k * 16) & 0xff, (k * 37 + entry * 5) & 0xff,
+              (200 + k * 11 + entry) & 0xff);
 }
 
 // Palette index of pixel x in stored row r (row 0 is the bottom one).
@@ -62,7 +65,8 @@ QImage Expected(int entry) {
   const Layout l = LayoutOf(entry);
   QImage img(71, 96, QImage::Format_RGB32);
   for (int y = 0; y < 96; ++y)
-    for (int x = 0; x < 71; ++x) img.setPixel(x, y, PaletteColour(entry, PixelIndex(entry, l.bitCount, x, 95 - y)));
+    for (int x = 0; x < 71; ++x)
+      img.setPixel(x, y, PaletteColour(entry, PixelIndex(entry, l.bitCount, x, 95 - y)));
   return img;
 }
 
@@ -100,8 +104,10 @@ QByteArray LibraryBitmap(int entry, Layout l) {
     QByteArray row(stride, '\0');
     for (int x = 0; x < 71; ++x) {
       const int i = PixelIndex(entry, l.bitCount, x, r);
-      if (l.bitCount == 1) row[x / 8] = static_cast<char>(row[x / 8] | (i << (7 - x % 8)));
-      else row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 ? i : i << 4));
+      if (l.bitCount == 1)
+        row[x / 8] = static_cast<char>(row[x / 8] | (i << (7 - x % 8)));
+      else
+        row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 ? i : i << 4));
     }
     b.append(row);
   }
@@ -117,7 +123,8 @@ QByteArray LibraryFile(const std::function<void(int, QByteArray&)>& change = {})
     QByteArray bmp = LibraryBitmap(i, LayoutOf(i));
     if (change) change(i, bmp);
     const uint32_t at = Offsets[i], end = at + static_cast<uint32_t>(bmp.size());
-    for (const auto& [a, e] : used) EXPECT_TRUE(end <= a || at >= e) << "fixture bitmaps overlap at entry " << i;
+    for (const auto& [a, e] : used)
+      EXPECT_TRUE(end <= a || at >= e) << "fixture bitmaps overlap at entry " << i;
     used.emplace_back(at, end);
     if (file.size() < static_cast<qsizetype>(end)) file.resize(end, '\x33');
     file.replace(at, bmp.size(), bmp);
@@ -150,7 +157,8 @@ TEST_F(CardFiles, ReaderDecodesBothHeadersAndBothDepths) {
   for (int i = 0; i < 65; ++i) {
     const Layout l = LayoutOf(i);
     layoutsSeen.insert({l.headerSize, l.bitCount});
-    SCOPED_TRACE(testing::Message() << "entry " << i << ", header " << l.headerSize << ", " << l.bitCount << " bit");
+    SCOPED_TRACE(testing::Message()
+                 << "entry " << i << ", header " << l.headerSize << ", " << l.bitCount << " bit");
     ASSERT_EQ(images[static_cast<std::size_t>(i)].size(), QSize(71, 96));
     EXPECT_EQ(images[static_cast<std::size_t>(i)].format(), QImage::Format_RGB32);
     EXPECT_TRUE(SameImage(images[static_cast<std::size_t>(i)], Expected(i)));
@@ -200,10 +208,14 @@ TEST_P(RefusedFiles, GiveFalseLeaveImagesAndFallBackToOwnSet) {
   const CardsDLL cards(path, 1);
   const CardsDLL own(QString(), 1);
   EXPECT_FALSE(cards.fromLibrary);
-  for (int i = 0; i < ImageCount; ++i) EXPECT_EQ(cards.images[static_cast<std::size_t>(i)], own.images[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < ImageCount; ++i)
+    EXPECT_EQ(cards.images[static_cast<std::size_t>(i)], own.images[static_cast<std::size_t>(i)])
+        << i;
 }
 
-QByteArray Truncated(qsizetype size) { return LibraryFile().left(size); }
+QByteArray Truncated(qsizetype size) {
+  return LibraryFile().left(size);
+}
 
 QByteArray RandomBytes() {
   QByteArray b(0x22900, '\0');
@@ -227,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
     Reader, RefusedFiles,
     ::testing::Values(
         BadFile{"empty", [] { return QByteArray(); }},
-        BadFile{"cut inside the first bitmap read (entry 0)", [] { return Truncated(0xC8B0 + 30); }},
+        BadFile{"cut inside the first bitmap read (entry 0)",
+                [] { return Truncated(0xC8B0 + 30); }},
         BadFile{"cut inside the last bitmap's pixels", [] { return Truncated(0x21AE0 + 1000); }},
         BadFile{"one byte short", [] { return Truncated(0x21AE0 + 12 + 48 + 3456 - 1); }},
         BadFile{"random bytes", RandomBytes},
@@ -238,13 +251,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"two planes", [] { return Patched(30, 12, 2, 2); }},
         BadFile{"compressed", [] { return Patched(56, 16, 2, 4); }},
         BadFile{"entry 56 with the short header",
-                [] { return LibraryFile([](int i, QByteArray& bmp) { if (i == 56) bmp = LibraryBitmap(56, {12, 4}); }); }},
+                [] {
+                  return LibraryFile([](int i, QByteArray& bmp) {
+                    if (i == 56) bmp = LibraryBitmap(56, {12, 4});
+                  });
+                }},
         // Cut to its slot: the reader must refuse it at the header.
         BadFile{"a long sixteen-colour header where the short one belongs",
-                [] { return LibraryFile([](int i, QByteArray& bmp) { if (i == 60) bmp = LibraryBitmap(60, {40, 4}).left(3500); }); }}),
+                [] {
+                  return LibraryFile([](int i, QByteArray& bmp) {
+                    if (i == 60) bmp = LibraryBitmap(60, {40, 4}).left(3500);
+                  });
+                }}),
     [](const auto& info) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
 
@@ -260,7 +282,8 @@ TEST_F(CardFiles, LibraryFacesAndBacksWithOwnJoker) {
   const QString path = Write("CARDS.DLL", LibraryFile());
   const CardsDLL cards(path, 1);
   EXPECT_TRUE(cards.fromLibrary);
-  for (int i = 0; i < 65; ++i) EXPECT_TRUE(SameImage(cards.images[static_cast<std::size_t>(i)], Expected(i))) << i;
+  for (int i = 0; i < 65; ++i)
+    EXPECT_TRUE(SameImage(cards.images[static_cast<std::size_t>(i)], Expected(i))) << i;
   EXPECT_TRUE(SameImage(cards.images[65], ProgramBitmap("JOKER")));
 }
 
@@ -271,8 +294,10 @@ class Environment : public CardFiles {
     old_ = qgetenv("KARUNE_CARDS");
   }
   void TearDown() override {
-    if (had_) qputenv("KARUNE_CARDS", old_);
-    else qunsetenv("KARUNE_CARDS");
+    if (had_)
+      qputenv("KARUNE_CARDS", old_);
+    else
+      qunsetenv("KARUNE_CARDS");
   }
   bool had_ = false;
   QByteArray old_;
@@ -363,7 +388,9 @@ TEST_F(OwnSet, EveryImageHasItsSizeAndFormat) {
   }
 }
 
-TEST_F(OwnSet, SmallImagesAreExactCopies) { ExpectSmallCutExactly(*cards_); }
+TEST_F(OwnSet, SmallImagesAreExactCopies) {
+  ExpectSmallCutExactly(*cards_);
+}
 
 TEST_F(OwnSet, FacesBacksAndTheirSmallImagesAllDiffer) {
   struct Group {
@@ -373,17 +400,24 @@ TEST_F(OwnSet, FacesBacksAndTheirSmallImagesAllDiffer) {
   for (const Group g : {Group{"faces", 0, 51}, Group{"backs", 52, 64}}) {
     QSet<QByteArray> full, small;
     for (int i = g.first; i <= g.last; ++i) {
-      full.insert(QByteArray(reinterpret_cast<const char*>(Image(i).constBits()), Image(i).sizeInBytes()));
-      small.insert(QByteArray(reinterpret_cast<const char*>(Small(i).constBits()), Small(i).sizeInBytes()));
+      full.insert(
+          QByteArray(reinterpret_cast<const char*>(Image(i).constBits()), Image(i).sizeInBytes()));
+      small.insert(
+          QByteArray(reinterpret_cast<const char*>(Small(i).constBits()), Small(i).sizeInBytes()));
     }
     const auto n = static_cast<qsizetype>(g.last - g.first + 1);
     EXPECT_EQ(full.size(), n) << g.what;
-    EXPECT_EQ(small.size(), n) << g.what << ": small images must tell every card apart on the table";
+    EXPECT_EQ(small.size(), n) << g.what
+                               << ": small images must tell every card apart on the table";
   }
 }
 
-bool IsRedInk(QRgb c) { return qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100; }
-bool IsDarkInk(QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; }
+bool IsRedInk(QRgb c) {
+  return qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
+}
+bool IsDarkInk(QRgb c) {
+  return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100;
+}
 
 TEST_F(OwnSet, FaceIndexIsInkedInSuitColourAndTurnedRoundBelow) {
   for (int code = 0; code < 52; ++code) {
@@ -438,7 +472,9 @@ TEST_F(OwnSet, FacesAreWhiteCardsAndBacksArePatterned) {
 TEST_F(OwnSet, WriteSheetForViewing) {
   const QString path = qEnvironmentVariable("KARUNE_CARD_SHEET");
   if (path.isEmpty()) GTEST_SKIP() << "set KARUNE_CARD_SHEET to a PNG path";
-  const int scale = qEnvironmentVariableIntValue("KARUNE_CARD_SHEET_SCALE") > 0 ? qEnvironmentVariableIntValue("KARUNE_CARD_SHEET_SCALE") : 1;
+  const int scale = qEnvironmentVariableIntValue("KARUNE_CARD_SHEET_SCALE") > 0
+                        ? qEnvironmentVariableIntValue("KARUNE_CARD_SHEET_SCALE")
+                        : 1;
   QImage sheet(13 * 75 + 4, 6 * 100 + 2 * 38 + 8, QImage::Format_RGB32);
   sheet.fill(QColor(0, 128, 0));
   QPainter p(&sheet);
@@ -467,8 +503,10 @@ TEST_P(ProgramBitmaps, SizeSixteenColoursOnWhite) {
     for (int x = 0; x < img.width(); ++x) colours.insert(img.pixel(x, y) | 0xff000000u);
   EXPECT_LE(colours.size(), 16u);
   EXPECT_GE(colours.size(), 3u) << "a picture, not a blank";
-  for (const QPoint corner : {QPoint(0, 0), QPoint(b.width - 1, 0), QPoint(0, b.height - 1), QPoint(b.width - 1, b.height - 1)})
-    EXPECT_EQ(img.pixel(corner) | 0xff000000u, 0xffffffffu) << "the window shows exact white as transparent";
+  for (const QPoint corner : {QPoint(0, 0), QPoint(b.width - 1, 0), QPoint(0, b.height - 1),
+                              QPoint(b.width - 1, b.height - 1)})
+    EXPECT_EQ(img.pixel(corner) | 0xff000000u, 0xffffffffu)
+        << "the window shows exact white as transparent";
 
   // Built in as a real sixteen-colour bitmap.
   QFile raw(QStringLiteral(":/bitmaps/") + b.name);
@@ -498,10 +536,13 @@ TEST_F(OwnSet, JokerImageIsTheProgramBitmap) {
 class WaveFiles : public ::testing::TestWithParam<const char*> {};
 
 uint32_t U32(const QByteArray& b, int at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+         static_cast<uint8_t>(b[at + 2]) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
-uint32_t U16(const QByteArray& b, int at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; }
+uint32_t U16(const QByteArray& b, int at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
+}
 
 TEST_P(WaveFiles, ShortPcm16MonoRiffWave) {
   QFile f(QStringLiteral(KARUNE_WAV_DIR "/") + GetParam());
@@ -527,13 +568,16 @@ TEST_P(WaveFiles, ShortPcm16MonoRiffWave) {
   EXPECT_GT(seconds, 0.1);
   EXPECT_LT(seconds, 1.0);
   int peak = 0;
-  for (int i = 44; i + 1 < b.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int16_t>(U16(b, i))));
+  for (int i = 44; i + 1 < b.size(); i += 2)
+    peak = std::max(peak, std::abs(static_cast<int16_t>(U16(b, i))));
   EXPECT_GT(peak, 3000) << "audible";
   EXPECT_LT(peak, 32767) << "not clipped";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sounds, WaveFiles, ::testing::Values("CAUTION.WAV", "FIRE.WAV"),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+INSTANTIATE_TEST_SUITE_P(
+    Sounds, WaveFiles, ::testing::Values("CAUTION.WAV", "FIRE.WAV"), [](const auto& info) {
+      return std::string(info.param).substr(0, std::string(info.param).find('.'));
+    });
 
 }  // namespace
 }  // namespace karune

@@ -1,9 +1,10 @@
+#include "net/Catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "client/Lobby.h"
-#include "net/Catalogue.h"
 #include "net/Wire.h"
 
 namespace karune {
@@ -42,9 +43,18 @@ TEST(Catalogue, NumbersReadLikeAtoi) {
     const char* field;
     int value;
   } cases[] = {
-      {"       -50", -50}, {"        12", 12}, {"+7", 7},     {"", 0},     {"  ", 0},
-      {"ab", 0},         {"05", 5},          {"-", 0},      {"12x4", 12}, {"\t3", 3},
-      {"9999999999", 2147483647},            {"-9999999999", -2147483647 - 1},
+      {"       -50", -50},
+      {"        12", 12},
+      {"+7", 7},
+      {"", 0},
+      {"  ", 0},
+      {"ab", 0},
+      {"05", 5},
+      {"-", 0},
+      {"12x4", 12},
+      {"\t3", 3},
+      {"9999999999", 2147483647},
+      {"-9999999999", -2147483647 - 1},
   };
   for (const auto& c : cases) EXPECT_EQ(line::ReadNumber(c.field), c.value) << c.field;
 }

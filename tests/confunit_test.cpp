@@ -1,3 +1,5 @@
+#include "dialogs/Confunit.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "dialogs/Confunit.h"
 
 namespace karune {
 namespace {
@@ -27,9 +27,7 @@ class SettingsTest : public ::testing::Test {
     rmdir((dir + "/sub").c_str());
     rmdir(dir.c_str());
   }
-  void WriteFile(const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  void WriteFile(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   std::string ReadFile() {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -29,7 +29,9 @@
 namespace karune::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s) {
+  return QString::fromUtf8(s);
+}
 
 std::string ReadAll(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
@@ -58,12 +60,15 @@ class InfoDialogsTest : public ::testing::Test {
     form.reset();
   }
 
-  QString Path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+  QString Path(const char* name) const {
+    return dir.path() + QLatin1Char('/') + QLatin1String(name);
+  }
   QString Ini() const { return Path("karune.INI"); }
   void Make(QString ini = QString(), QStringList manuals = {}) {
     if (ini.isEmpty()) ini = Ini();
     dialogs = std::make_unique<InfoDialogs>(
-        *form, SettingsFile(ini.toStdString(), ToSjis(dir.path() + QLatin1Char('/')).bytes), manuals);
+        *form, SettingsFile(ini.toStdString(), ToSjis(dir.path() + QLatin1Char('/')).bytes),
+        manuals);
     dialogs->showMessage = [this](const QString& m) { messages.push_back(m); };
     sound().showMessage = [this](const QString& m) { messages.push_back(m); };
     sound().chooseFile = [this](const QString& initial) {
@@ -73,8 +78,9 @@ class InfoDialogsTest : public ::testing::Test {
   }
   // Four cue files on, as stored.
   void StoreFourFiles() {
-    WriteAll(Ini(), "[SOUND]\r\nEnable=true\r\nCaution=/none/turn.wav\r\nFire=/none/pass.wav\r\n"
-                    "Win=/none/win.wav\r\nLose=/none/lose.wav\r\n\r\n");
+    WriteAll(Ini(),
+             "[SOUND]\r\nEnable=true\r\nCaution=/none/turn.wav\r\nFire=/none/pass.wav\r\n"
+             "Win=/none/win.wav\r\nLose=/none/lose.wav\r\n\r\n");
   }
   TForm6& sound() { return *dialogs->form6; }
   void ShowSound() {
@@ -82,7 +88,8 @@ class InfoDialogsTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sound()));
   }
   void ClickCheckBox() {
-    QTest::mouseClick(sound().CheckBox1, Qt::LeftButton, {}, QPoint(8, sound().CheckBox1->height() / 2));
+    QTest::mouseClick(sound().CheckBox1, Qt::LeftButton, {},
+                      QPoint(8, sound().CheckBox1->height() / 2));
   }
   // Which of the four cues sound now, as the files they played.
   std::vector<QString> HearAll() {
@@ -227,8 +234,9 @@ TEST_F(InfoDialogsTest, OkStoresTheValuesOrSaysWhyNotAndStaysOpen) {
   QTest::mouseClick(sound().Button1, Qt::LeftButton);
   EXPECT_FALSE(sound().isVisible());
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(ReadAll(Ini()), "[SOUND]\r\nEnable=true\r\nCaution=/none/turn.wav\r\nFire=/none/pass.wav\r\n"
-                            "Win=/none/win.wav\r\nLose=\r\n\r\n");
+  EXPECT_EQ(ReadAll(Ini()),
+            "[SOUND]\r\nEnable=true\r\nCaution=/none/turn.wav\r\nFire=/none/pass.wav\r\n"
+            "Win=/none/win.wav\r\nLose=\r\n\r\n");
 
   // A folder that is a file: nothing can be written there, not even by root.
   dialogs.reset();
@@ -267,7 +275,9 @@ TEST(RuleExamples, AgreeWithTheMoveTestCardForCard) {
   EXPECT_EQ(plain.size(), 5u);
   EXPECT_EQ(joker.size(), 5u);
   EXPECT_EQ(bottom.size(), 3u);
-  const auto listed = [](const std::vector<int>& v, int c) { return std::find(v.begin(), v.end(), c) != v.end(); };
+  const auto listed = [](const std::vector<int>& v, int c) {
+    return std::find(v.begin(), v.end(), c) != v.end();
+  };
   for (int c = 0; c < CardCount; ++c) {
     if (t[static_cast<size_t>(c)]) continue;
     SCOPED_TRACE(c);
@@ -309,7 +319,8 @@ TEST_F(RulesDialogTest, TheExamplesAreDrawnWithTheWindowsCards) {
   const TableFlags t = ExampleTableFlags();
   QImage table = Blank(TableWidth, TableHeight);
   table.fill(HandGreen);  // the green of the table in the corners of the cells
-  for (int c = 0; c < CardCount; ++c) DrawSmallCard(set, table, t[static_cast<size_t>(c)] ? c : 52, TableCellRect(c));
+  for (int c = 0; c < CardCount; ++c)
+    DrawSmallCard(set, table, t[static_cast<size_t>(c)] ? c : 52, TableCellRect(c));
   EXPECT_EQ(rules().Image1->canvas(), table);
 
   // Left to right, a card and its joker 4 pixels apart, all else 20.
@@ -418,8 +429,9 @@ TEST_F(RulesDialogTest, TheTextHasItsNineSectionsAndBothDirections) {
   ShowRules();
   EXPECT_TRUE(rules().RichEdit1->isReadOnly());
   const QStringList lines = rules().RichEdit1->toPlainText().split(QLatin1Char('\n'));
-  const char* headings[] = {"前書き", "１．配り方", "２．開始及びプレイ順序", "３．基本", "４．Ａ及びＫ",
-                            "５．ジョーカーの使用", "６．パス", "７．競技の決着", "８．得点"};
+  const char* headings[] = {"前書き",   "１．配り方",     "２．開始及びプレイ順序",
+                            "３．基本", "４．Ａ及びＫ",   "５．ジョーカーの使用",
+                            "６．パス", "７．競技の決着", "８．得点"};
   QStringList found;
   for (int i = 0; i < lines.size(); ++i) {
     if (i == 0 || lines[i - 1].isEmpty()) found << lines[i];
@@ -464,7 +476,8 @@ TEST_F(InfoDialogsTest, TheHomePageIsTheSettingElseTheManualFoundFirst) {
       {true, true, nullptr, QUrl::fromLocalFile(beside).toString()},
       {false, true, nullptr, QUrl::fromLocalFile(installed).toString()},
       {false, false, nullptr, QString()},
-      {true, true, "[web]\r\nurl=https://example.org/karune/\r\n", U("https://example.org/karune/")},
+      {true, true, "[web]\r\nurl=https://example.org/karune/\r\n",
+       U("https://example.org/karune/")},
       {true, false, "[WEB]\r\nURL=\r\n", QUrl::fromLocalFile(beside).toString()},
       {false, true, "[SOUND]\r\nEnable=true\r\n", QUrl::fromLocalFile(installed).toString()},
   };
@@ -498,10 +511,16 @@ TEST_F(InfoDialogsTest, TheHomePageCommandOpensOnlyWebPagesAndFiles) {
     const char* address;
     bool opens;
   } cases[] = {
-      {"https://example.org/karune/", true}, {"http://192.0.2.1:8080/", true},
-      {"file:///usr/share/doc/karune/README.md", true}, {"FILE:///tmp/a.md", true},
-      {"ftp://example.org/", false}, {"javascript:alert(1)", false}, {"/usr/share/doc/README.md", false},
-      {"mailto:someone@example.org", false}, {"http://", false}, {"", false},
+      {"https://example.org/karune/", true},
+      {"http://192.0.2.1:8080/", true},
+      {"file:///usr/share/doc/karune/README.md", true},
+      {"FILE:///tmp/a.md", true},
+      {"ftp://example.org/", false},
+      {"javascript:alert(1)", false},
+      {"/usr/share/doc/README.md", false},
+      {"mailto:someone@example.org", false},
+      {"http://", false},
+      {"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);

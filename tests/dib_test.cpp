@@ -1,3 +1,5 @@
+#include "table/Dib.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -6,8 +8,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "table/Dib.h"
 
 namespace karune {
 namespace {
@@ -19,7 +19,7 @@ struct Bmp {
   int width = 7, height = 5;
   bool topDown = false;
   int bitCount = 4;
-  int colours = 16;        // entries written; biClrUsed says so too
+  int colours = 16;  // entries written; biClrUsed says so too
   uint32_t compression = 0;
 
   std::vector<uint8_t> Bytes() const {
@@ -73,8 +73,9 @@ struct Bmp {
 
 QImage WithQt(const std::vector<uint8_t>& bytes) {
   QImage image;
-  image.loadFromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-                     "BMP");
+  image.loadFromData(
+      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+      "BMP");
   return image.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -83,7 +84,9 @@ struct ReadCase {
   Bmp bmp;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DibMatchesQt : public ::testing::TestWithParam<ReadCase> {};
 
@@ -96,7 +99,8 @@ TEST_P(DibMatchesQt, PixelForPixel) {
   ASSERT_EQ(ours.size(), qt.size());
   ASSERT_EQ(ours.format(), QImage::Format_RGB32);
   for (int y = 0; y < qt.height(); ++y)
-    for (int x = 0; x < qt.width(); ++x) ASSERT_EQ(ours.pixel(x, y), qt.pixel(x, y)) << x << "," << y;
+    for (int x = 0; x < qt.width(); ++x)
+      ASSERT_EQ(ours.pixel(x, y), qt.pixel(x, y)) << x << "," << y;
 }
 
 Bmp Make(int headerSize, int width, int height, int bitCount, int colours, bool topDown = false) {
@@ -110,16 +114,16 @@ Bmp Make(int headerSize, int width, int height, int bitCount, int colours, bool 
   return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DibMatchesQt,
-    ::testing::Values(ReadCase{"Sixteen_OddWidth", Make(40, 71, 9, 4, 16)},
-                      ReadCase{"Sixteen_RowOfTwelveBytes", Make(40, 20, 5, 4, 16)},
-                      ReadCase{"TwoColours_Padded", Make(40, 13, 6, 1, 2)},
-                      ReadCase{"Byte_Indexes", Make(40, 5, 4, 8, 256)},
-                      ReadCase{"CoreHeader", Make(12, 9, 7, 4, 16)},
-                      ReadCase{"TopDown", Make(40, 10, 6, 4, 16, true)},
-                      ReadCase{"LongerHeader", Make(108, 11, 3, 4, 16)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, DibMatchesQt,
+                         ::testing::Values(ReadCase{"Sixteen_OddWidth", Make(40, 71, 9, 4, 16)},
+                                           ReadCase{"Sixteen_RowOfTwelveBytes",
+                                                    Make(40, 20, 5, 4, 16)},
+                                           ReadCase{"TwoColours_Padded", Make(40, 13, 6, 1, 2)},
+                                           ReadCase{"Byte_Indexes", Make(40, 5, 4, 8, 256)},
+                                           ReadCase{"CoreHeader", Make(12, 9, 7, 4, 16)},
+                                           ReadCase{"TopDown", Make(40, 10, 6, 4, 16, true)},
+                                           ReadCase{"LongerHeader", Make(108, 11, 3, 4, 16)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Files that would make a reader go past the data, or that are not the kind
 // of picture read here, give a null image.
@@ -150,11 +154,16 @@ TEST(Dib, RefusedFilesGiveNull) {
   huge[25] = 0x80;  // height INT32_MIN
 
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
-      {"short pixels", shortPixels},     {"wrong magic", wrongMagic},
-      {"offset past end", offsetPastEnd}, {"header past end", headerPastEnd},
-      {"odd header", oddHeader},          {"cut in palette", cutInPalette},
-      {"compressed", compressed.Bytes()}, {"true colour", trueColour.Bytes()},
-      {"INT32_MIN height", huge},         {"empty", {}},
+      {"short pixels", shortPixels},
+      {"wrong magic", wrongMagic},
+      {"offset past end", offsetPastEnd},
+      {"header past end", headerPastEnd},
+      {"odd header", oddHeader},
+      {"cut in palette", cutInPalette},
+      {"compressed", compressed.Bytes()},
+      {"true colour", trueColour.Bytes()},
+      {"INT32_MIN height", huge},
+      {"empty", {}},
       {"headers only", std::vector<uint8_t>(good.begin(), good.begin() + 26)},
   };
   for (const auto& [name, bytes] : cases) EXPECT_TRUE(DecodeBmpFile(bytes).isNull()) << name;

@@ -1,5 +1,7 @@
 // Drawing checked pixel for pixel: cards, hands, the hit test, table cells
 // and the pass tokens, on offscreen images and on the window's own controls.
+#include "table/Drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -14,7 +16,6 @@
 #include "net/Catalogue.h"
 #include "support/Deals.h"
 #include "support/Window.h"
-#include "table/Drawing.h"
 #include "table/Mainunit.h"
 
 namespace karune::testing {
@@ -22,8 +23,12 @@ namespace {
 
 // Card pictures whose every pixel names its image and place, so that any
 // copy from the wrong image or offset shows.
-QRgb BigPixel(int image, int x, int y) { return qRgb(3 * image, x, y); }
-QRgb SmallPixel(int image, int x, int y) { return qRgb(3 * image, 100 + x, 100 + y); }
+QRgb BigPixel(int image, int x, int y) {
+  return qRgb(3 * image, x, y);
+}
+QRgb SmallPixel(int image, int x, int y) {
+  return qRgb(3 * image, 100 + x, 100 + y);
+}
 
 void PaintPatterns(CardsDLL& set) {
   for (int i = 0; i < ImageCount; ++i) {
@@ -73,11 +78,14 @@ void ModelCard(QImage& model, int image, int L, int T, bool small) {
     for (int x = 0; x < model.width(); ++x) {
       const int lx = x - L, ly = y - T;
       switch (small ? SmallMark(lx, ly) : BigMark(lx, ly)) {
-        case Mark::Outline: model.setPixel(x, y, OutlineBlack); break;
+        case Mark::Outline:
+          model.setPixel(x, y, OutlineBlack);
+          break;
         case Mark::Picture:
           model.setPixel(x, y, small ? SmallPixel(image, lx, ly) : BigPixel(image, lx, ly));
           break;
-        case Mark::None: break;
+        case Mark::None:
+          break;
       }
     }
   }
@@ -119,8 +127,8 @@ TEST_F(Primitives, CardsTouchExactlyTheirPictureAndRoundedOutline) {
   };
   for (const Case c : {Case{false, 0, 10, 12}, Case{false, 65, 0, 0}, Case{false, 64, 29, 24},
                        Case{true, 19, 5, 3}, Case{true, 52, 0, 0}, Case{true, 65, 76, 86}}) {
-    SCOPED_TRACE(::testing::Message() << (c.small ? "small " : "full ") << c.image << " at " << c.L
-                                    << "," << c.T);
+    SCOPED_TRACE(::testing::Message()
+                 << (c.small ? "small " : "full ") << c.image << " at " << c.L << "," << c.T);
     QImage canvas = Canvas(100, 120, kUnder);
     QImage model = canvas.copy();
     const int w = c.small ? SmallWidth : CardWidth, h = c.small ? SmallHeight : CardHeight;
@@ -203,7 +211,8 @@ TEST_P(Hands, FullSizeHandFillsTheAreaAtItsStep) {
   QImage model = Canvas(LocalHandWidth, LocalHandHeight, HandGreen);
   for (int i = 0; i < c.cards; ++i) {
     const int y = hand[i].selected ? 0 : 11;
-    ModelCard(model, c.faceUp ? codes[static_cast<size_t>(i)] : set->backIndex, i * c.step, y, false);
+    ModelCard(model, c.faceUp ? codes[static_cast<size_t>(i)] : set->backIndex, i * c.step, y,
+              false);
   }
   EXPECT_EQ(FirstDifference(canvas, model), "");
   EXPECT_EQ(HandStep(c.cards, LocalHandWidth, CardWidth), c.step);
@@ -212,7 +221,8 @@ TEST_P(Hands, FullSizeHandFillsTheAreaAtItsStep) {
 INSTANTIATE_TEST_SUITE_P(Steps, Hands,
                          ::testing::Values(HandCase{13, 22, {}, true}, HandCase{18, 16, {}, true},
                                            HandCase{4, 71, {}, true}, HandCase{1, 71, {}, true},
-                                           HandCase{13, 22, {3}, true}, HandCase{13, 22, {0, 12}, true},
+                                           HandCase{13, 22, {3}, true},
+                                           HandCase{13, 22, {0, 12}, true},
                                            HandCase{17, 17, {}, false}, HandCase{0, 71, {}, true}));
 
 TEST_F(Primitives, SmallHandsShowBacksExceptRaisedCards) {
@@ -220,7 +230,8 @@ TEST_F(Primitives, SmallHandsShowBacksExceptRaisedCards) {
     int cards, step;
     bool faceUp;
   };
-  for (const Case c : {Case{13, 13, false}, Case{13, 13, true}, Case{6, 24, false}, Case{18, 9, true}}) {
+  for (const Case c :
+       {Case{13, 13, false}, Case{13, 13, true}, Case{6, 24, false}, Case{18, 9, true}}) {
     SCOPED_TRACE(c.cards);
     std::vector<int> codes;
     for (int i = 0; i < c.cards; ++i) codes.push_back(i + 20);
@@ -254,7 +265,8 @@ TEST(HandCardAt, FindsTheTopmostCardWithInclusiveBounds) {
       {"only card 0 there", Hand(thirteen), 21, 60, 0},
       {"above the lowered cards", Hand(thirteen), 5, 5, -1},
       {"raised card 0 answers above", Hand(thirteen, {0}), 5, 5, 0},
-      {"a raised card no longer reaches the bottom: the card under it answers", Hand(thirteen, {1}), 23, 107, 0},
+      {"a raised card no longer reaches the bottom: the card under it answers", Hand(thirteen, {1}),
+       23, 107, 0},
       {"top of a lowered card", Hand(thirteen), 300, 11, 12},
       {"bottom, inclusive", Hand(thirteen), 300, 107, 12},
       {"just above", Hand(thirteen), 300, 10, -1},
@@ -275,9 +287,10 @@ TEST(TableCellRect, RankAcrossSuitDown) {
     int code;
     Rect want;
   };
-  for (const Case c : {Case{0, {0, 0, 24, 34}}, Case{6, {144, 0, 168, 34}}, Case{12, {288, 0, 312, 34}},
-                       Case{13, {0, 34, 24, 68}}, Case{19, {144, 34, 168, 68}},
-                       Case{38, {288, 68, 312, 102}}, Case{51, {288, 102, 312, 136}}}) {
+  for (const Case c :
+       {Case{0, {0, 0, 24, 34}}, Case{6, {144, 0, 168, 34}}, Case{12, {288, 0, 312, 34}},
+        Case{13, {0, 34, 24, 68}}, Case{19, {144, 34, 168, 68}}, Case{38, {288, 68, 312, 102}},
+        Case{51, {288, 102, 312, 136}}}) {
     EXPECT_EQ(TableCellRect(c.code), c.want) << c.code;
   }
 }
@@ -386,13 +399,14 @@ TEST_F(SeatPresentation, PassTokensAndTheirTransparentWhite) {
   };
 
   form->view.DrawPassTokens(0, 3);
-  const QImage three = model({129, 45}, {{{0, 10}, t.match}, {{42, 10}, t.match}, {{84, 10}, t.match}});
+  const QImage three =
+      model({129, 45}, {{{0, 10}, t.match}, {{42, 10}, t.match}, {{84, 10}, t.match}});
   EXPECT_EQ(FirstDifference(form->Image8->canvas(), three), "");
   checkShown(form->Image8, three);
 
   form->view.BurnPassToken(1);
-  const QImage burnt =
-      model({129, 45}, {{{0, 10}, t.match}, {{42, 10}, t.match}, {{84, 10}, t.match}, {{42, 0}, t.fire}});
+  const QImage burnt = model(
+      {129, 45}, {{{0, 10}, t.match}, {{42, 10}, t.match}, {{84, 10}, t.match}, {{42, 0}, t.fire}});
   EXPECT_EQ(FirstDifference(form->Image8->canvas(), burnt), "");
   checkShown(form->Image8, burnt);
 

@@ -141,7 +141,8 @@ TEST_P(KilledPeer, OthersGoOnAndNothingIsLeft) {
 
   a->On([&] { a->client->SendChat("still here"); });
   ASSERT_TRUE(b->WaitFor([&] { return !b->chat.empty() && b->chat.back() == "a> still here"; }));
-  ASSERT_TRUE(host.WaitFor([&] { return !host.chat.empty() && host.chat.back() == "a> still here"; }));
+  ASSERT_TRUE(
+      host.WaitFor([&] { return !host.chat.empty() && host.chat.back() == "a> still here"; }));
 
   host.On([&] { host.client->SendToHost("E"); });
   ExpectSameEnds({a.get(), b.get()}, 1);
@@ -160,14 +161,18 @@ TEST_P(KilledPeer, OthersGoOnAndNothingIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEveryStage, KilledPeer,
-                         ::testing::Values(Stage::BeforeLogin, Stage::MidLogin, Stage::SeatedMidGame,
-                                           Stage::DuringReplay),
+                         ::testing::Values(Stage::BeforeLogin, Stage::MidLogin,
+                                           Stage::SeatedMidGame, Stage::DuringReplay),
                          [](const ::testing::TestParamInfo<Stage>& info) {
                            switch (info.param) {
-                             case Stage::BeforeLogin: return std::string("BeforeLogin");
-                             case Stage::MidLogin: return std::string("MidLogin");
-                             case Stage::SeatedMidGame: return std::string("SeatedMidGame");
-                             case Stage::DuringReplay: return std::string("DuringReplay");
+                             case Stage::BeforeLogin:
+                               return std::string("BeforeLogin");
+                             case Stage::MidLogin:
+                               return std::string("MidLogin");
+                             case Stage::SeatedMidGame:
+                               return std::string("SeatedMidGame");
+                             case Stage::DuringReplay:
+                               return std::string("DuringReplay");
                            }
                            return std::string("Unknown");
                          });
@@ -176,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(AtEveryStage, KilledPeer,
 // disconnected, nobody hears of a departure, and all tables show the same.
 TEST_F(Fault, HostLeavingMidGameWithTenUsers) {
   std::vector<std::unique_ptr<Copy>> copies;
-  for (int i = 0; i < 8; ++i) copies.push_back(Join(std::string(1, static_cast<char>('a' + i)), 10 + i));
+  for (int i = 0; i < 8; ++i)
+    copies.push_back(Join(std::string(1, static_cast<char>('a' + i)), 10 + i));
   auto s = LogIn("s");
   ASSERT_TRUE(UsersOnHost(10));
   host.AutoPlay(true);
@@ -210,7 +216,8 @@ TEST_F(Fault, SpectatorChatFloodDuringGames) {
   for (Copy* c : {&host, a.get(), b.get()}) c->AutoPlay(true);
   const int lines = 3000 / kScale;
   std::thread flood([&] {
-    for (int i = 0; i < lines; ++i) w->SendLine("Cflood " + std::to_string(i) + std::string(150, '.'));
+    for (int i = 0; i < lines; ++i)
+      w->SendLine("Cflood " + std::to_string(i) + std::string(150, '.'));
   });
   for (size_t g = 1; g <= 3; ++g) {
     StartGame({"host", "a", "b"});
@@ -223,7 +230,9 @@ TEST_F(Fault, SpectatorChatFloodDuringGames) {
   ExpectSameEnds({a.get(), b.get()}, 3);
   for (Copy* c : {&host, a.get(), b.get()}) {
     EXPECT_TRUE(c->WaitFor([&] { return c->chat.size() == static_cast<size_t>(lines); }, 30s));
-    EXPECT_EQ(c->On([&] { return c->chat.back(); }).rfind("w> flood " + std::to_string(lines - 1), 0), 0u);
+    EXPECT_EQ(
+        c->On([&] { return c->chat.back(); }).rfind("w> flood " + std::to_string(lines - 1), 0),
+        0u);
   }
   EXPECT_TRUE(ThreadsSettleAt(4));
 }
@@ -335,7 +344,8 @@ TEST_F(Fault, ConnectDisconnectChurn) {
   EXPECT_GT(loggedIn, 0);
   auto late = Join("late", 9);
   a->On([&] { a->client->SendChat("after the churn"); });
-  EXPECT_TRUE(late->WaitFor([&] { return !late->chat.empty() && late->chat.back() == "a> after the churn"; }));
+  EXPECT_TRUE(late->WaitFor(
+      [&] { return !late->chat.empty() && late->chat.back() == "a> after the churn"; }));
 }
 
 // A logged-in user stops reading while the others play and chat: it is

@@ -118,7 +118,9 @@ class Replay : public GameFixture {
 };
 
 const std::string kFirst = "\"\x97\x44\x8f\x9f\"";  // 優勝
-std::string Place(int r) { return "\"" + std::to_string(r) + "\x88\xca\""; }
+std::string Place(int r) {
+  return "\"" + std::to_string(r) + "\x88\xca\"";
+}
 
 TEST_F(Replay, FourSeatsJokerEliminationAndCountersMeeting) {
   // a: clubs but the king, the diamond ten, the joker. b: diamonds but the
@@ -133,9 +135,9 @@ TEST_F(Replay, FourSeatsJokerEliminationAndCountersMeeting) {
   size_t mark = view.calls.size();
   Moves({{0, "J2122"}});  // the ten of diamonds with the joker forces out b's nine
   const Calls joker = CallsSince(mark);
-  const Calls expectedJoker = {"DrawSeatHand 0",     "Pause 500",          "DrawSeatHand 0",
+  const Calls expectedJoker = {"DrawSeatHand 0",      "Pause 500",           "DrawSeatHand 0",
                                "DrawTableCell 21 65", "DrawTableCell 22 22", "DrawSeatHand 1",
-                               "Pause 500",          "DrawSeatHand 1",     "DrawTableCell 21 21"};
+                               "Pause 500",           "DrawSeatHand 1",      "DrawTableCell 21 21"};
   ASSERT_GE(joker.size(), expectedJoker.size());
   EXPECT_EQ(Calls(joker.begin(), joker.begin() + static_cast<long>(expectedJoker.size())),
             expectedJoker);
@@ -143,8 +145,15 @@ TEST_F(Replay, FourSeatsJokerEliminationAndCountersMeeting) {
   EXPECT_EQ(Hand(0).size(), 11u);
   EXPECT_EQ(Hand(1).size(), 10u);
 
-  Moves({{1, "T23"}, {2, "P"}, {3, "T47"}, {0, "T07"}, {1, "T24"}, {2, "P"}, {3, "T48"},
-         {0, "T08"}, {1, "T25"}});
+  Moves({{1, "T23"},
+         {2, "P"},
+         {3, "T47"},
+         {0, "T07"},
+         {1, "T24"},
+         {2, "P"},
+         {3, "T48"},
+         {0, "T08"},
+         {1, "T25"}});
   mark = view.calls.size();
   Moves({{2, "P"}});  // c's fourth pass
   const Calls fourth = CallsSince(mark);
@@ -177,8 +186,8 @@ TEST_F(Replay, JokerPlayEmptiesBothHands) {
        {Concat({Range(1, 11), {22, 44, JokerCode}}), Concat({Range(13, 21), {23, 24, 25, 12}}),
         Range(26, 38), Concat({Range(39, 43), Range(45, 51), {0}})},
        {0, 0, 0, 0});
-  Moves({{1, "T20"}, {2, "P"}, {3, "T46"}, {0, "T07"}, {1, "T21"}, {2, "P"}, {3, "T47"},
-         {0, "T22"}, {1, "T23"}, {2, "P"}, {3, "T48"}, {0, "T08"}, {1, "T24"}, {2, "T33"},
+  Moves({{1, "T20"}, {2, "P"},   {3, "T46"}, {0, "T07"}, {1, "T21"}, {2, "P"},   {3, "T47"},
+         {0, "T22"}, {1, "T23"}, {2, "P"},   {3, "T48"}, {0, "T08"}, {1, "T24"}, {2, "T33"},
          {3, "T49"}, {0, "T09"}, {1, "T25"}, {2, "T34"}, {3, "T50"}, {0, "T10"}, {1, "T13"},
          {2, "T35"}, {3, "T51"}, {0, "T11"}, {1, "T14"}, {2, "T36"}, {3, "T39"}, {0, "T05"},
          {1, "T15"}, {2, "T37"}, {3, "T40"}, {0, "T04"}, {1, "T16"}, {2, "T38"}, {3, "T41"},
@@ -197,9 +206,9 @@ TEST_F(Replay, JokerPlayEmptiesBothHands) {
 class ThreeSeats : public Replay {
  protected:
   // a starts (seven of diamonds) and holds the joker.
-  const std::vector<std::vector<int>> hands = {Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}),
-                                               Concat({Range(16, 18), Range(20, 34)}),
-                                               Range(35, 51)};
+  const std::vector<std::vector<int>> hands = {
+      Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}),
+      Concat({Range(16, 18), Range(20, 34)}), Range(35, 51)};
 };
 
 TEST_F(ThreeSeats, FourthPassKeepsTheJokerAndLastPlayerStandingWins) {
@@ -220,8 +229,8 @@ TEST_F(ThreeSeats, FourthPassKeepsTheJokerAndLastPlayerStandingWins) {
     EXPECT_EQ(game.OnTable[static_cast<size_t>(code)], 1) << code;
   }
   Moves({{1, "P"}});  // b out too: c is the only one left
-  EXPECT_EQ(Ranks(), (Calls{"ShowRank 0 " + Place(3), "ShowRank 1 " + Place(2),
-                            "ShowRank 2 " + kFirst}));
+  EXPECT_EQ(Ranks(),
+            (Calls{"ShowRank 0 " + Place(3), "ShowRank 1 " + Place(2), "ShowRank 2 " + kFirst}));
   EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "PlayCue 3"), 1);
   ExpectEnd({"a", "b", "c"}, {-50, 0, 50});
   EXPECT_EQ(host.events, (Calls{"store a=-50", "store b=0", "store c=50", "release"}));

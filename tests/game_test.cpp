@@ -94,12 +94,19 @@ TEST_F(GameOnOneCopy, DealOnAPlayersCopyShowsEveryStepInOrder) {
   view.calls.clear();
   Apply(DealLine(OrderedDeck()));
 
-  Calls expected = {
-      "SetSeatName 1 \"a\"",  "SetSeatScore 1 \"        0\"", "SetSeatName 2 \"b\"",
-      "SetSeatScore 2 \"       30\"", "SetSeatName 0 \"c\"", "SetSeatScore 0 \"      -10\"",
-      "SetSeatName 3 \"\"",   "SetSeatScore 3 \"\"",          "SetSeatName 4 \"\"",
-      "SetSeatScore 4 \"\"",  "SetSeatName 5 \"\"",           "SetSeatScore 5 \"\"",
-      "HideRanks"};
+  Calls expected = {"SetSeatName 1 \"a\"",
+                    "SetSeatScore 1 \"        0\"",
+                    "SetSeatName 2 \"b\"",
+                    "SetSeatScore 2 \"       30\"",
+                    "SetSeatName 0 \"c\"",
+                    "SetSeatScore 0 \"      -10\"",
+                    "SetSeatName 3 \"\"",
+                    "SetSeatScore 3 \"\"",
+                    "SetSeatName 4 \"\"",
+                    "SetSeatScore 4 \"\"",
+                    "SetSeatName 5 \"\"",
+                    "SetSeatScore 5 \"\"",
+                    "HideRanks"};
   for (int c = 0; c < 52; ++c) expected.push_back("DrawTableCell " + std::to_string(c) + " 52");
   for (const char* s : {"DrawSeatHand 0", "DrawSeatHand 1", "DrawSeatHand 2", "DrawPassTokens 0 3",
                         "DrawPassTokens 1 3", "DrawPassTokens 2 3"}) {
@@ -113,8 +120,9 @@ TEST_F(GameOnOneCopy, DealOnAPlayersCopyShowsEveryStepInOrder) {
     expected.push_back(hand);
   }
   // Seat 1 moves first; it is not the local seat, so no turn cue.
-  for (const char* s : {"SetTurnHighlight 1 off", "SetTurnHighlight 2 on", "SetTurnHighlight 0 off",
-                        "SetTurnHighlight 3 off", "SetTurnHighlight 4 off", "SetTurnHighlight 5 off"}) {
+  for (const char* s :
+       {"SetTurnHighlight 1 off", "SetTurnHighlight 2 on", "SetTurnHighlight 0 off",
+        "SetTurnHighlight 3 off", "SetTurnHighlight 4 off", "SetTurnHighlight 5 off"}) {
     expected.push_back(s);
   }
   EXPECT_EQ(view.calls, expected);
@@ -139,7 +147,8 @@ TEST_F(GameOnOneCopy, PlayerSortsOnlyOwnHandSpectatorSortsAll) {
     RecordingPresentation v;
     GameState g(v);
     g.ownHandle = own;
-    for (int i = 0; i < 4; ++i) line::ApplyGameLine(g, line::Seat(i, 0, std::string(1, char('a' + i))));
+    for (int i = 0; i < 4; ++i)
+      line::ApplyGameLine(g, line::Seat(i, 0, std::string(1, char('a' + i))));
     line::ApplyGameLine(g, DealLine(deck));
     const bool spectator = own == "nobody";
     EXPECT_EQ(g.isPlayer, spectator ? 0 : 1);
@@ -204,9 +213,10 @@ TEST_F(GameOnOneCopy, NoMoveDuringAnyPause) {
   g.ownHandle = "a";
   std::vector<std::vector<int>> hands = {
       Concat({{19, JokerCode}, Range(21, 25), Range(0, 5), {7}}),  // 14
-      Concat({{20}, Range(13, 18), Range(8, 12), {6}}),             // 13
+      Concat({{20}, Range(13, 18), Range(8, 12), {6}}),            // 13
       Range(26, 38), Range(39, 51)};
-  for (int i = 0; i < 4; ++i) line::ApplyGameLine(g, line::Seat(i, 0, std::string(1, char('a' + i))));
+  for (int i = 0; i < 4; ++i)
+    line::ApplyGameLine(g, line::Seat(i, 0, std::string(1, char('a' + i))));
   line::ApplyGameLine(g, DealLine(DeckFromHands(hands)));
   ASSERT_EQ(g.turn, 0);
   ASSERT_TRUE(g.IsMyMove());
@@ -347,7 +357,8 @@ TEST(Digest, SameLinesSameDigestOnEveryCopy) {
 TEST(Digest, EveryFieldCounts) {
   NullPresentation none;
   GameState g(none);
-  for (int i = 0; i < 3; ++i) line::ApplyGameLine(g, line::Seat(i, 0, std::string(1, char('a' + i))));
+  for (int i = 0; i < 3; ++i)
+    line::ApplyGameLine(g, line::Seat(i, 0, std::string(1, char('a' + i))));
   line::ApplyGameLine(g, DealLine(ShuffledDeck(3)));
   const uint64_t base = g.Digest();
   const auto changes = [&](const char* what, auto mutate, auto undo) {
@@ -357,17 +368,27 @@ TEST(Digest, EveryFieldCounts) {
     EXPECT_EQ(g.Digest(), base) << what;
   };
   type_player& p = (*g.players)[1];
-  changes("table", [&] { g.OnTable[0] ^= 1; }, [&] { g.OnTable[0] ^= 1; });
-  changes("handle", [&] { p.name = "z"; }, [&] { p.name = "b"; });
-  changes("score", [&] { ++p.score; }, [&] { --p.score; });
-  changes("passes", [&] { ++p.passes; }, [&] { --p.passes; });
-  changes("active", [&] { p.active ^= 1; }, [&] { p.active ^= 1; });
+  changes(
+      "table", [&] { g.OnTable[0] ^= 1; }, [&] { g.OnTable[0] ^= 1; });
+  changes(
+      "handle", [&] { p.name = "z"; }, [&] { p.name = "b"; });
+  changes(
+      "score", [&] { ++p.score; }, [&] { --p.score; });
+  changes(
+      "passes", [&] { ++p.passes; }, [&] { --p.passes; });
+  changes(
+      "active", [&] { p.active ^= 1; }, [&] { p.active ^= 1; });
   const CardEntry last = p.hand[p.hand.count - 1];
-  changes("hand", [&] { p.hand.RemoveAt(p.hand.count - 1); }, [&] { p.hand.Push(last.card); });
-  changes("turn", [&] { g.turn = (g.turn + 1) % 3; }, [&] { g.turn = (g.turn + 2) % 3; });
-  changes("top rank", [&] { ++g.nextTopRank; }, [&] { --g.nextTopRank; });
-  changes("bottom rank", [&] { --g.nextBottomRank; }, [&] { ++g.nextBottomRank; });
-  changes("running", [&] { g.gameRunning = 0; }, [&] { g.gameRunning = 1; });
+  changes(
+      "hand", [&] { p.hand.RemoveAt(p.hand.count - 1); }, [&] { p.hand.Push(last.card); });
+  changes(
+      "turn", [&] { g.turn = (g.turn + 1) % 3; }, [&] { g.turn = (g.turn + 2) % 3; });
+  changes(
+      "top rank", [&] { ++g.nextTopRank; }, [&] { --g.nextTopRank; });
+  changes(
+      "bottom rank", [&] { --g.nextBottomRank; }, [&] { ++g.nextBottomRank; });
+  changes(
+      "running", [&] { g.gameRunning = 0; }, [&] { g.gameRunning = 1; });
   // What differs between copies by design does not count.
   p.hand.SortByRank();
   g.sortMode = 1;

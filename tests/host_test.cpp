@@ -116,8 +116,8 @@ TEST_F(HostTest, ScoreAnswersGoToTheAskerOnly) {
   ReadLines(*b, 1);
   host.On([&] { host.registry.SetScore("b", -50); });
   a->SendLine("?");
-  EXPECT_EQ(ReadLines(*a, 4), (Lines{"?00         0host", "?01         0a", "?02       -50b",
-                                     "?03         0c"}));
+  EXPECT_EQ(ReadLines(*a, 4),
+            (Lines{"?00         0host", "?01         0a", "?02       -50b", "?03         0c"}));
   EXPECT_TRUE(Quiet(*b));
   EXPECT_TRUE(Quiet(*c));
 }

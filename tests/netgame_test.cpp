@@ -203,8 +203,8 @@ TEST(Lockstep, ThreeCopiesPlayAWholeGame) {
   for (int game = 0; game < 3; ++game) {
     host.On([&] { host.client->StartGame({"host", "a", "b"}); });
     for (Copy* c : {&host, &a, &b}) {
-      ASSERT_TRUE(c->WaitFor([&] { return c->endDigests.size() == static_cast<size_t>(game + 1); },
-                             10s));
+      ASSERT_TRUE(
+          c->WaitFor([&] { return c->endDigests.size() == static_cast<size_t>(game + 1); }, 10s));
     }
   }
   const auto d = host.On([&] { return host.endDigests; });
@@ -243,8 +243,8 @@ TEST(Lockstep, LateJoinersNeverDiverge) {
     // first line (a login between a start and the host's deal gets no log).
     Copy& w = *watchers.back();
     ASSERT_TRUE(w.WaitFor([&] { return !w.client->lobby().users.empty(); }));
-    ASSERT_TRUE(host.WaitFor([&] { return host.endDigests.size() == static_cast<size_t>(game + 1); },
-                             10s));
+    ASSERT_TRUE(
+        host.WaitFor([&] { return host.endDigests.size() == static_cast<size_t>(game + 1); }, 10s));
   }
   // One more game that every watcher sees from its start.
   host.On([&] { host.client->StartGame({"host", "a", "b"}); });
@@ -259,8 +259,10 @@ TEST(Lockstep, LateJoinersNeverDiverge) {
     Copy& c = *watchers[w];
     const size_t later = digests.size() - w - 1;  // games started after it logged in
     // It saw the last game through, whatever else it saw.
-    ASSERT_TRUE(c.WaitFor([&] { return !c.endDigests.empty() && c.endDigests.back() == digests.back(); }))
-        << "watcher " << w;
+    ASSERT_TRUE(c.WaitFor([&] {
+      return !c.endDigests.empty() && c.endDigests.back() == digests.back();
+    })) << "watcher "
+        << w;
     const auto seen = c.On([&] { return c.endDigests; });
     ASSERT_GE(seen.size(), later);
     ASSERT_LE(seen.size(), later + 1);
@@ -283,7 +285,9 @@ TEST(Connecting, Failures) {
   EXPECT_EQ(c.On([&] { return c.client->menuState(); }), MenuState::NotConnected);
 
   EXPECT_EQ(c.Start({false, "x", "127.0.0.1", "12a"}), -1);
-  EXPECT_EQ(c.lastError, "'12a' \x82\xcd\x90\x94\x92\x6c\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+  EXPECT_EQ(
+      c.lastError,
+      "'12a' \x82\xcd\x90\x94\x92\x6c\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
   EXPECT_EQ(c.Start({false, std::string(32, 'h'), "127.0.0.1", "7974"}), -1);
   EXPECT_FALSE(c.lastError.empty());
   EXPECT_EQ(c.Start({false, "x", std::string(128, 'a'), "7974"}), -1);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "game/Players.h"
+
+#include <gtest/gtest.h>
 
 namespace karune {
 namespace {

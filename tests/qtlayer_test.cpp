@@ -128,7 +128,7 @@ TEST(SjisEdge, ConvertsBothWays) {
       {"七並べ", "\x8e\xb5\x95\xc0\x82\xd7"},
       {"ｶﾙﾈ", "\xb6\xd9\xc8"},  // half-width kana are single bytes
       {"優勝", "\x97\x44\x8f\x9f"},
-      {"①", "\x87\x40"},        // a code page 932 extension
+      {"①", "\x87\x40"},  // a code page 932 extension
       {"〓", "\x81\xac"},
       {"a\\b", "a\\b"},
   };
@@ -148,7 +148,10 @@ TEST(SjisEdge, CharactersWithoutShiftJisAreReplacedVisiblyAndCounted) {
   };
   const Case cases[] = {
       {"😀", "\x81\xac", 1},
-      {"a😀b", "a\x81\xac" "b", 1},
+      {"a😀b",
+       "a\x81\xac"
+       "b",
+       1},
       {"é", "\x81\xac", 1},
       {"한국", "\x81\xac\x81\xac", 2},
       // The JIS forms of two characters code page 932 lacks.
@@ -169,10 +172,16 @@ TEST(SjisEdge, BrokenShiftJisShowsOneMarkPerBadByte) {
     const char* unicode;
   };
   const Case cases[] = {
-      {"\x82", "\xef\xbf\xbd"},                    // a lead byte cut off
+      {"\x82", "\xef\xbf\xbd"},  // a lead byte cut off
       {"A\x82", "A\xef\xbf\xbd"},
-      {std::string("\x82\xa0" "B", 3), "\xe3\x81\x82" "B"},
-      {std::string("x\xff" "y"), "x\xef\xbf\xbdy"},
+      {std::string("\x82\xa0"
+                   "B",
+                   3),
+       "\xe3\x81\x82"
+       "B"},
+      {std::string("x\xff"
+                   "y"),
+       "x\xef\xbf\xbdy"},
       {std::string("\x81\x20", 2), "\xef\xbf\xbd "},  // bad trail byte: only the lead is lost
   };
   for (const Case& c : cases) {
@@ -185,11 +194,13 @@ TEST(Fonts, MsGothicOrItsIpaSubstitute) {
   EXPECT_EQ(p.pixelSize(), 15);
   const QFont f = FixedFont(12);
   EXPECT_EQ(f.pixelSize(), 12);
-  const QStringList wanted{QString::fromUtf8("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
+  const QStringList wanted{QString::fromUtf8("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                           QStringLiteral("IPAPGothic")};
   EXPECT_TRUE(wanted.contains(p.family())) << p.family().toStdString();
   // The font really found, not a fallback of the font system.
   EXPECT_TRUE(wanted.contains(QFontInfo(p).family())) << QFontInfo(p).family().toStdString();
-  const QStringList fixed{QString::fromUtf8("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic")};
+  const QStringList fixed{QString::fromUtf8("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                          QStringLiteral("IPAGothic")};
   EXPECT_TRUE(fixed.contains(QFontInfo(f).family())) << QFontInfo(f).family().toStdString();
 }
 
@@ -267,9 +278,11 @@ TEST_F(Cues, EachCueFollowsTheSettingsInEffectAtItsCall) {
       {"winner has no file", {}, 3, CueOutcome::Silent, 0},
       {"defeat names a missing file", {}, 4, CueOutcome::Alert, 1},
       {"turn file emptied", [](SoundSettings& s) { s.files[0].clear(); }, 1, CueOutcome::Silent, 0},
-      {"...the pass still sounds", [](SoundSettings& s) { s.files[0].clear(); }, 2, CueOutcome::Played, 0},
+      {"...the pass still sounds", [](SoundSettings& s) { s.files[0].clear(); }, 2,
+       CueOutcome::Played, 0},
       {"all off", [](SoundSettings& s) { s.enabled = false; }, 2, CueOutcome::Silent, 0},
-      {"all off, even a missing file", [](SoundSettings& s) { s.enabled = false; }, 4, CueOutcome::Silent, 0},
+      {"all off, even a missing file", [](SoundSettings& s) { s.enabled = false; }, 4,
+       CueOutcome::Silent, 0},
   };
   for (const Case& c : cases) {
     settings.enabled = true;

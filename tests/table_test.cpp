@@ -1,10 +1,10 @@
+#include "game/Table.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 #include <vector>
-
-#include "game/Table.h"
 
 namespace karune {
 namespace {
@@ -65,17 +65,13 @@ TEST(TestPlay, FreshTable) {
 TEST(TestPlay, RulesExampleTable) {
   // Clubs seven to king, diamonds ace to seven, hearts two, three and seven to
   // king, spades two to seven.
-  const TableFlags t = TableWith({{C, Ranks(6, 12)},
-                                  {D, Ranks(0, 6)},
-                                  {H, Ranks(1, 2)},
-                                  {H, Ranks(6, 12)},
-                                  {S, Ranks(1, 6)}});
+  const TableFlags t = TableWith(
+      {{C, Ranks(6, 12)}, {D, Ranks(0, 6)}, {H, Ranks(1, 2)}, {H, Ranks(6, 12)}, {S, Ranks(1, 6)}});
   EXPECT_EQ(PlainAccepted(t), (std::set<int>{C + 0, D + 12, H + 0, S + 0, S + 7}));
-  EXPECT_EQ(JokerAccepted(t), (std::map<int, int>{{C + 1, C + 0},
-                                                  {D + 11, D + 12},
-                                                  {H + 3, H + 0},
-                                                  {S + 12, S + 0},
-                                                  {S + 8, S + 7}}));
+  EXPECT_EQ(
+      JokerAccepted(t),
+      (std::map<int, int>{
+          {C + 1, C + 0}, {D + 11, D + 12}, {H + 3, H + 0}, {S + 12, S + 0}, {S + 8, S + 7}}));
   for (int refused : {C + 5, D + 7, H + 5}) {
     EXPECT_EQ(TestPlay(t, refused, refused), -1) << refused;
     EXPECT_EQ(TestPlay(t, refused, JokerCode), -1) << refused;
@@ -101,7 +97,10 @@ TEST(TestPlay, RunShapes) {
       {"hole below", {3}, {7, 5}, {{8, 7}, {4, 5}}},
       // King the only gap above, two to six out: the ace is both playable and
       // after the king.
-      {"ace playable and joker target", Concat(Ranks(7, 11), Ranks(1, 5)), {12, 0}, {{0, 12}, {12, 0}}},
+      {"ace playable and joker target",
+       Concat(Ranks(7, 11), Ranks(1, 5)),
+       {12, 0},
+       {{0, 12}, {12, 0}}},
       {"upper complete, ace out", Concat(Ranks(7, 12), {0}), {1}, {{2, 1}}},
       {"upper complete, only the six left", Concat(Ranks(7, 12), Ranks(0, 4)), {5}, {}},
       {"lower complete, only the eight left", Concat(Ranks(0, 5), Ranks(8, 12)), {7}, {}},

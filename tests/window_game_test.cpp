@@ -53,8 +53,8 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
       const std::vector<Move> legal = form->game.LegalMoves();
       const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
       MakeMove(*form, m);
-      ASSERT_TRUE(form->game.moveSent) << "the window refused a legal move, kind " << int(m.kind)
-                                       << " card " << m.card;
+      ASSERT_TRUE(form->game.moveSent)
+          << "the window refused a legal move, kind " << int(m.kind) << " card " << m.card;
       ++moves;
     }
     QTest::qWait(1);
@@ -66,7 +66,8 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   char want[32];
   std::snprintf(want, sizeof want, "digest=%016" PRIx64, endDigests[0]);
   for (auto* b : {b1.get(), b2.get()}) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b->On([&] { return b->player().gamesSeen(); }) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->On([&] { return b->player().gamesSeen(); }) == 1; },
+                                10000));
     const std::string result = b->On([&] { return b->player().results().front(); });
     EXPECT_NE(result.find(want), std::string::npos) << result << " vs " << want;
   }
@@ -84,7 +85,8 @@ TEST(WindowGame, ClosingDuringAPauseLetsTheHandlerFinishSafely) {
   int applied = 0;
   form->afterGameLine = [&](char) { ++applied; };
   std::string error;
-  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error), 0);
+  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+            0);
   ASSERT_TRUE(host.Accept());
   ASSERT_EQ(host.ReadLine(), "Lme");
 

@@ -1,6 +1,8 @@
 // The main window's commands through the mouse and the keyboard, against a
 // bare host on loopback that deals what the test wants and reads what the
 // window sends.
+#include "support/Window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -24,7 +26,6 @@
 #include "support/Deals.h"
 #include "support/FakeHost.h"
 #include "support/RawClient.h"
-#include "support/Window.h"
 #include "table/QtText.h"
 
 namespace karune::testing {
@@ -32,7 +33,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s) {
+  return QString::fromUtf8(s);
+}
 
 // Hands of the given sizes that hold the listed cards; the rest of the deck
 // fills them in code order.
@@ -58,23 +61,28 @@ class WindowAtHost : public ::testing::Test {
     form->afterGameLine = [this](char) { ++applied; };
     std::string error;
     ASSERT_GT(host.port(), 0);
-    ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error), 0);
+    ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+              0);
     ASSERT_TRUE(host.Accept());
     ASSERT_EQ(host.ReadLine(), "Lme");
   }
   void TearDown() override { form.reset(); }
 
   // Seats the handles, deals, and waits until the window's game runs.
-  void StartGame(const std::vector<std::string>& handles, const std::vector<std::vector<int>>& hands) {
-    for (size_t i = 0; i < handles.size(); ++i) host.SendLine(line::Seat(static_cast<int>(i), 0, handles[i]));
+  void StartGame(const std::vector<std::string>& handles,
+                 const std::vector<std::vector<int>>& hands) {
+    for (size_t i = 0; i < handles.size(); ++i)
+      host.SendLine(line::Seat(static_cast<int>(i), 0, handles[i]));
     host.SendLine(DealLine(DeckFromHands(hands)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0 && applied > 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0 && applied > 0; }, 10000));
   }
 
   // me at seat 0 with the seven of diamonds (so it moves first), the joker,
   // the six, ace, nine and five of clubs; b holds the eight of clubs.
   void StartThreeSeats() {
-    StartGame({"me", "b", "c"}, HandsHolding({{19, 65, 5, 0, 8, 4}, {7, 6, 32}, {45}}, {18, 18, 17}));
+    StartGame({"me", "b", "c"},
+              HandsHolding({{19, 65, 5, 0, 8, 4}, {7, 6, 32}, {45}}, {18, 18, 17}));
     ASSERT_TRUE(form->game.IsMyMove());
   }
 
@@ -150,10 +158,10 @@ TEST_F(WindowAtHost, TheJokerGoesWithTheRaisedCard) {
   StartThreeSeats();
   ClickCard(*form, JokerCode);  // nothing raised
   EXPECT_FALSE(form->game.moveSent);
-  ClickCard(*form, 4);          // the five: the joker would stand for our own six
+  ClickCard(*form, 4);  // the five: the joker would stand for our own six
   ClickCard(*form, JokerCode);
   EXPECT_FALSE(form->game.moveSent) << "the six must be played itself";
-  ClickCard(*form, 8);          // the nine: the joker stands for b's eight
+  ClickCard(*form, 8);  // the nine: the joker stands for b's eight
   ClickCard(*form, JokerCode);
   EXPECT_EQ(Next(), "J0708");
   EXPECT_TRUE(form->game.moveSent);
@@ -218,7 +226,8 @@ TEST_F(WindowAtHost, ThirteenBackChangesComeBackToTheStart) {
     seen.push_back(b);
     // The other players' hands are redrawn in the new design at once.
     EXPECT_EQ(form->Image3->canvas().pixel(5, 7 + 10),
-              form->cards->smallImages[static_cast<size_t>(b)].pixel(5, 10)) << b;
+              form->cards->smallImages[static_cast<size_t>(b)].pixel(5, 10))
+        << b;
   }
   EXPECT_EQ(form->cards->backIndex, start);
   std::sort(seen.begin(), seen.end());
@@ -250,8 +259,9 @@ TEST_F(WindowAtHost, ASpectatorSwitchesTheViewedSeatAndTheOthersRotate) {
   EXPECT_TRUE(form->Label4->isHidden());
   // The highlight follows the seat to move.
   const int turnPosition = (*form->game.players)[turn].position;
-  EXPECT_EQ(form->seats.nameFields[static_cast<size_t>(turnPosition)]->palette().color(QPalette::Base),
-            QColor(0, 255, 0));
+  EXPECT_EQ(
+      form->seats.nameFields[static_cast<size_t>(turnPosition)]->palette().color(QPalette::Base),
+      QColor(0, 255, 0));
   // The viewed seat's hand is in the large panel, face up: its first card.
   const CardStack& viewed = (*form->game.players)[2].hand;
   EXPECT_EQ(form->Image2->canvas().pixel(5, 11 + 40),
@@ -339,9 +349,11 @@ TEST_F(Window, MenuItemsFollowTheMenuState) {
     EXPECT_EQ(form->MENU_START->isEnabled(), r.start) << s;
     EXPECT_EQ(form->MENU_STOP->isEnabled(), r.stop) << s;
     EXPECT_EQ(form->MENU_SCORE->isEnabled(), r.score) << s;
-    for (QAction* a : {form->MENU_EXIT, form->MENU_SOUND, form->MENU_RULE, form->MENU_WEB, form->About1})
+    for (QAction* a :
+         {form->MENU_EXIT, form->MENU_SOUND, form->MENU_RULE, form->MENU_WEB, form->About1})
       EXPECT_TRUE(a->isEnabled()) << s;
-    for (QPushButton* b : {form->Button1, form->Button2, form->Button3}) EXPECT_TRUE(b->isEnabled());
+    for (QPushButton* b : {form->Button1, form->Button2, form->Button3})
+      EXPECT_TRUE(b->isEnabled());
   }
 }
 
@@ -387,15 +399,15 @@ TEST_F(Window, LayoutAsDesigned) {
     QRect rect;
   };
   const Row rows[] = {
-      {form->Panel1, {4, 4, 349, 144}},     {form->Image1, {16, 4, 312, 136}},
-      {form->Panel2, {360, 4, 269, 49}},    {form->Panel6, {360, 212, 269, 49}},
-      {form->Edit3, {4, 4, 77, 18}},        {form->Edit11, {28, 24, 53, 15}},
-      {form->Image5, {84, 4, 180, 41}},     {form->Image11, {4, 40, 64, 5}},
-      {form->Label4, {200, 4, 61, 29}},     {form->Panel7, {4, 152, 349, 137}},
-      {form->Image8, {4, 0, 129, 45}},      {form->Image2, {2, 24, 343, 107}},
-      {form->Label1, {280, 4, 61, 29}},     {form->Edit7, {140, 2, 77, 18}},
-      {form->Edit8, {224, 4, 53, 15}},      {form->Button1, {360, 264, 69, 25}},
-      {form->Button2, {432, 264, 77, 25}},  {form->Button3, {512, 264, 117, 25}},
+      {form->Panel1, {4, 4, 349, 144}},    {form->Image1, {16, 4, 312, 136}},
+      {form->Panel2, {360, 4, 269, 49}},   {form->Panel6, {360, 212, 269, 49}},
+      {form->Edit3, {4, 4, 77, 18}},       {form->Edit11, {28, 24, 53, 15}},
+      {form->Image5, {84, 4, 180, 41}},    {form->Image11, {4, 40, 64, 5}},
+      {form->Label4, {200, 4, 61, 29}},    {form->Panel7, {4, 152, 349, 137}},
+      {form->Image8, {4, 0, 129, 45}},     {form->Image2, {2, 24, 343, 107}},
+      {form->Label1, {280, 4, 61, 29}},    {form->Edit7, {140, 2, 77, 18}},
+      {form->Edit8, {224, 4, 53, 15}},     {form->Button1, {360, 264, 69, 25}},
+      {form->Button2, {432, 264, 77, 25}}, {form->Button3, {512, 264, 117, 25}},
   };
   for (const Row& r : rows) EXPECT_EQ(r.w->geometry(), r.rect) << r.w->metaObject()->className();
   EXPECT_EQ(form->Panel8->height(), 293);
@@ -537,7 +549,8 @@ TEST(WindowAsHost, StartsAGameWithTheFirstUsersAndEndsEveryConnection) {
   EXPECT_EQ(form->game.SeatCount(), 3);
 
   form->MENU_DISCONNECT->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->client->connected() && !form->client->sock(); }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !form->client->connected() && !form->client->sock(); }, 10000));
   EXPECT_EQ(form->client->menuState(), MenuState::NotConnected);
   EXPECT_EQ(form->ListBox1->count(), 0);
   EXPECT_TRUE(b.WaitClosed());

@@ -73,7 +73,8 @@ int Nearest(const Palette& palette, QRgb c, int first) {
   int best = first;
   long bestD = -1;
   for (int i = first; i < 16; ++i) {
-    const long dr = qRed(c) - qRed(palette[i]), dg = qGreen(c) - qGreen(palette[i]), db = qBlue(c) - qBlue(palette[i]);
+    const long dr = qRed(c) - qRed(palette[i]), dg = qGreen(c) - qGreen(palette[i]),
+               db = qBlue(c) - qBlue(palette[i]);
     const long d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
     if (bestD < 0 || d < bestD) bestD = d, best = i;
   }
@@ -90,16 +91,20 @@ std::vector<int> Quantise(const QImage& picture, const Palette& palette, bool on
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {
       const QRgb c = img.pixel(x, y);
-      if (!onTransparent) out.push_back(Nearest(palette, c, 0));
-      else out.push_back(qAlpha(c) < 128 ? 0 : Nearest(palette, c, 1));
+      if (!onTransparent)
+        out.push_back(Nearest(palette, c, 0));
+      else
+        out.push_back(qAlpha(c) < 128 ? 0 : Nearest(palette, c, 1));
     }
   return out;
 }
 
-bool Write(const QString& dir, const char* name, const QImage& picture, const Palette& palette, bool onTransparent) {
+bool Write(const QString& dir, const char* name, const QImage& picture, const Palette& palette,
+           bool onTransparent) {
   QFile f(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".BMP"));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const QByteArray data = Bmp4(picture.width(), picture.height(), palette, Quantise(picture, palette, onTransparent));
+  const QByteArray data =
+      Bmp4(picture.width(), picture.height(), palette, Quantise(picture, palette, onTransparent));
   return f.write(data) == data.size();
 }
 
@@ -107,7 +112,8 @@ bool Write(const QString& dir, const char* name, const QImage& picture, const Pa
 
 // The matchstick: a wooden stick with a red head at the right; the small one
 // the same in miniature.
-QImage Match(int w, int h, double stickTop, double stickBottom, double headX, double headRx, double headRy) {
+QImage Match(int w, int h, double stickTop, double stickBottom, double headX, double headRx,
+             double headRy) {
   QImage img(w, h, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   const double mid = (stickTop + stickBottom) / 2, cy = h / 2.0;
@@ -118,11 +124,16 @@ QImage Match(int w, int h, double stickTop, double stickBottom, double headX, do
       const double head = hx * hx + hy * hy;
       QRgb c = 0;
       if (head <= 1.0) {
-        if (hx < -0.2 && hy < -0.2 && head < 0.45) c = qRgb(255, 150, 130);
-        else if (head > 0.62 && (hy > 0.1 || hx > 0.3)) c = qRgb(128, 12, 20);
-        else c = qRgb(212, 32, 32);
+        if (hx < -0.2 && hy < -0.2 && head < 0.45)
+          c = qRgb(255, 150, 130);
+        else if (head > 0.62 && (hy > 0.1 || hx > 0.3))
+          c = qRgb(128, 12, 20);
+        else
+          c = qRgb(212, 32, 32);
       } else if (px >= 1.5 && px < headX && py >= stickTop && py < stickBottom) {
-        c = py < mid - 0.6 ? qRgb(246, 222, 160) : py > mid + 0.6 ? qRgb(168, 116, 52) : qRgb(220, 176, 104);
+        c = py < mid - 0.6   ? qRgb(246, 222, 160)
+            : py > mid + 0.6 ? qRgb(168, 116, 52)
+                             : qRgb(220, 176, 104);
       }
       img.setPixel(x, y, c);
     }
@@ -179,7 +190,8 @@ QImage Fire() {
       img.setPixel(x, y, c);
     }
   // A few sparks.
-  for (const auto& [x, y] : {std::array{9, 6}, {31, 9}, {13, 2}, {27, 3}}) img.setPixel(x, y, qRgb(250, 150, 24));
+  for (const auto& [x, y] : {std::array{9, 6}, {31, 9}, {13, 2}, {27, 3}})
+    img.setPixel(x, y, qRgb(250, 150, 24));
   img.setPixel(30, 10, qRgb(255, 206, 48));
   return img;
 }
@@ -254,7 +266,8 @@ QImage Joker() {
     }
 
     // Hat: three floppy points, each ending in a bell.
-    auto point = [&](QPointF base1, QPointF base2, QPointF tip, QPointF c1, QPointF c2, const QColor& col) {
+    auto point = [&](QPointF base1, QPointF base2, QPointF tip, QPointF c1, QPointF c2,
+                     const QColor& col) {
       QPainterPath path;
       path.moveTo(base1);
       path.cubicTo(c1, c1, tip);
@@ -267,7 +280,8 @@ QImage Joker() {
     point({38, 35}, {47, 38}, {62, 22}, {49, 24}, {56, 34}, JGreen);
     point({28, 36}, {43, 36}, {35.5, 8}, {27, 20}, {44, 20}, JRed);
     p.setBrush(JYellow);
-    for (const QPointF& b : {QPointF(9, 22), QPointF(62, 22), QPointF(35.5, 8)}) p.drawEllipse(b, 3.0, 3.0);
+    for (const QPointF& b : {QPointF(9, 22), QPointF(62, 22), QPointF(35.5, 8)})
+      p.drawEllipse(b, 3.0, 3.0);
     // Band over the brow.
     p.setBrush(JGold);
     p.drawRoundedRect(QRectF(23.5, 33.5, 24, 5), 2, 2);

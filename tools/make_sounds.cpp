@@ -24,7 +24,9 @@ void Put32(std::vector<unsigned char>& b, unsigned v) {
   Put16(b, v & 0xffff);
   Put16(b, v >> 16);
 }
-void PutTag(std::vector<unsigned char>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void PutTag(std::vector<unsigned char>& b, const char* tag) {
+  b.insert(b.end(), tag, tag + 4);
+}
 
 // Scales the samples to the given peak and writes the canonical 44-byte header.
 bool WriteWave(const std::string& path, std::vector<double> samples, double peak) {
@@ -58,9 +60,12 @@ bool WriteWave(const std::string& path, std::vector<double> samples, double peak
 
 // Soft fade at both ends so the player starts and stops without a click.
 void Fade(std::vector<double>& s, double inSeconds, double outSeconds) {
-  const auto in = static_cast<std::size_t>(inSeconds * Rate), out = static_cast<std::size_t>(outSeconds * Rate);
-  for (std::size_t i = 0; i < in && i < s.size(); ++i) s[i] *= static_cast<double>(i) / static_cast<double>(in);
-  for (std::size_t i = 0; i < out && i < s.size(); ++i) s[s.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(out);
+  const auto in = static_cast<std::size_t>(inSeconds * Rate),
+             out = static_cast<std::size_t>(outSeconds * Rate);
+  for (std::size_t i = 0; i < in && i < s.size(); ++i)
+    s[i] *= static_cast<double>(i) / static_cast<double>(in);
+  for (std::size_t i = 0; i < out && i < s.size(); ++i)
+    s[s.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(out);
 }
 
 // Two bell-like notes, the second lower and overlapping the first.
@@ -74,7 +79,8 @@ std::vector<double> Chime() {
       const double t = static_cast<double>(i) / Rate - n.start;
       const double env = std::min(1.0, t / 0.004) * std::exp(-t / 0.16);
       const double w = 2 * Pi * n.freq * t;
-      s[i] += env * (std::sin(w) + 0.22 * std::sin(2 * w) * std::exp(-t / 0.05) + 0.06 * std::sin(3 * w));
+      s[i] += env *
+              (std::sin(w) + 0.22 * std::sin(2 * w) * std::exp(-t / 0.05) + 0.06 * std::sin(3 * w));
     }
   }
   Fade(s, 0.002, 0.04);
@@ -121,7 +127,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  if (!WriteWave(dir + "/CAUTION.WAV", Chime(), 0.5) || !WriteWave(dir + "/FIRE.WAV", Burn(), 0.6)) {
+  if (!WriteWave(dir + "/CAUTION.WAV", Chime(), 0.5) ||
+      !WriteWave(dir + "/FIRE.WAV", Burn(), 0.6)) {
     std::fprintf(stderr, "%s: cannot write the wave files in %s\n", argv[0], dir.c_str());
     return 1;
   }

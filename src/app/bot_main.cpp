@@ -51,7 +51,9 @@ constexpr char kUsage[] =
     "2 bad arguments.\n";
 
 volatile std::sig_atomic_t interrupted = 0;
-void OnSignal(int) { interrupted = 1; }
+void OnSignal(int) {
+  interrupted = 1;
+}
 
 std::string Terminal(std::string_view sjis) {
   if (auto u = karune::bot::SjisToUtf8(sjis)) return *u;
@@ -75,9 +77,12 @@ std::optional<long long> Number(std::string_view text) {
 std::string Handle(std::string_view utf8, std::string_view what) {
   if (utf8.empty()) throw UsageError{std::string(what) + " is empty"};
   auto sjis = karune::bot::Utf8ToSjis(utf8);
-  if (!sjis) throw UsageError{std::string(what) + " '" + std::string(utf8) + "' has characters Shift-JIS cannot hold"};
+  if (!sjis)
+    throw UsageError{std::string(what) + " '" + std::string(utf8) +
+                     "' has characters Shift-JIS cannot hold"};
   if (sjis->size() > static_cast<size_t>(karune::MaxHandleBytes)) {
-    throw UsageError{std::string(what) + " '" + std::string(utf8) + "' is longer than 31 bytes in Shift-JIS"};
+    throw UsageError{std::string(what) + " '" + std::string(utf8) +
+                     "' is longer than 31 bytes in Shift-JIS"};
   }
   return *sjis;
 }
@@ -111,16 +116,26 @@ Options Parse(int argc, char** argv) {
       inlineValue = true;
     }
     std::optional<std::string>* slot = nullptr;
-    if (name == "--connect") slot = &connect;
-    else if (name == "--handle") slot = &handle;
-    else if (name == "--port") slot = &port;
-    else if (name == "--start") slot = &start;
-    else if (name == "--games") slot = &games;
-    else if (name == "--strategy") slot = &strategy;
-    else if (name == "--seed") slot = &seed;
-    else if (name == "--think") slot = &think;
-    else if (name == "--pace") slot = &pace;
-    else throw UsageError{"unknown argument '" + std::string(arg) + "'"};
+    if (name == "--connect")
+      slot = &connect;
+    else if (name == "--handle")
+      slot = &handle;
+    else if (name == "--port")
+      slot = &port;
+    else if (name == "--start")
+      slot = &start;
+    else if (name == "--games")
+      slot = &games;
+    else if (name == "--strategy")
+      slot = &strategy;
+    else if (name == "--seed")
+      slot = &seed;
+    else if (name == "--think")
+      slot = &think;
+    else if (name == "--pace")
+      slot = &pace;
+    else
+      throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     if (!inlineValue) {
       if (i + 1 >= argc) throw UsageError{std::string(name) + " needs a value"};
       value = argv[++i];
@@ -129,14 +144,16 @@ Options Parse(int argc, char** argv) {
     *slot = std::string(value);
   }
 
-  if (serve == connect.has_value()) throw UsageError{"give exactly one of --connect ADDRESS and --serve"};
+  if (serve == connect.has_value())
+    throw UsageError{"give exactly one of --connect ADDRESS and --serve"};
   if (!handle) throw UsageError{"--handle is required"};
   b.connect.hostMode = serve;
   b.connect.handle = Handle(*handle, "the handle");
 
   if (connect) {
     if (connect->empty()) throw UsageError{"--connect needs an address"};
-    if (connect->size() > static_cast<size_t>(karune::MaxAddressBytes)) throw UsageError{"the address is longer than 127 bytes"};
+    if (connect->size() > static_cast<size_t>(karune::MaxAddressBytes))
+      throw UsageError{"the address is longer than 127 bytes"};
     b.connect.address = *connect;
     o.shownAddress = *connect;
   }
@@ -144,7 +161,8 @@ Options Parse(int argc, char** argv) {
   if (port) {
     const auto p = Number(*port);
     if (!p || *p < lowestPort || *p > 65535) {
-      throw UsageError{"--port must be a number from " + std::to_string(lowestPort) + " to 65535, not '" + *port + "'"};
+      throw UsageError{"--port must be a number from " + std::to_string(lowestPort) +
+                       " to 65535, not '" + *port + "'"};
     }
     b.connect.portText = std::to_string(*p);
   } else {
@@ -166,7 +184,8 @@ Options Parse(int argc, char** argv) {
     }
     for (size_t i = 0; i < b.start.size(); ++i) {
       for (size_t j = i + 1; j < b.start.size(); ++j) {
-        if (b.start[i] == b.start[j]) throw UsageError{"--start names '" + Terminal(b.start[i]) + "' twice"};
+        if (b.start[i] == b.start[j])
+          throw UsageError{"--start names '" + Terminal(b.start[i]) + "' twice"};
       }
     }
     b.games = 1;
@@ -175,7 +194,8 @@ Options Parse(int argc, char** argv) {
   }
   if (games) {
     const auto n = Number(*games);
-    if (!n || *n < 1 || *n > 1000000000) throw UsageError{"--games must be a positive number, not '" + *games + "'"};
+    if (!n || *n < 1 || *n > 1000000000)
+      throw UsageError{"--games must be a positive number, not '" + *games + "'"};
     b.games = static_cast<int>(*n);
   }
   if (strategy) {
@@ -185,18 +205,21 @@ Options Parse(int argc, char** argv) {
   }
   if (seed) {
     const auto n = Number(*seed);
-    if (!n || *n > 0xffffffffLL) throw UsageError{"--seed must be a number from 0 to 4294967295, not '" + *seed + "'"};
+    if (!n || *n > 0xffffffffLL)
+      throw UsageError{"--seed must be a number from 0 to 4294967295, not '" + *seed + "'"};
     b.seed = static_cast<uint32_t>(*n);
   } else {
     b.seed = std::random_device{}();
   }
   if (think) {
     const auto n = Number(*think);
-    if (!n || *n > 100000) throw UsageError{"--think must be a number from 0 to 100000, not '" + *think + "'"};
+    if (!n || *n > 100000)
+      throw UsageError{"--think must be a number from 0 to 100000, not '" + *think + "'"};
     b.smart.samples = static_cast<int>(*n);
   }
   if (pace) {
-    if (*pace != "off" && *pace != "real") throw UsageError{"--pace must be off or real, not '" + *pace + "'"};
+    if (*pace != "off" && *pace != "real")
+      throw UsageError{"--pace must be off or real, not '" + *pace + "'"};
     b.pacedReal = *pace == "real";
   }
   return o;
@@ -233,10 +256,11 @@ int main(int argc, char** argv) {
   if (bot.Start(error) != 0) {
     std::string why = error.empty() ? "" : ": " + Terminal(error);
     if (settings.connect.hostMode) {
-      std::fprintf(stderr, "karune-bot: cannot serve on port %s%s\n", settings.connect.portText.c_str(), why.c_str());
-    } else {
-      std::fprintf(stderr, "karune-bot: cannot connect to %s port %s%s\n", options.shownAddress.c_str(),
+      std::fprintf(stderr, "karune-bot: cannot serve on port %s%s\n",
                    settings.connect.portText.c_str(), why.c_str());
+    } else {
+      std::fprintf(stderr, "karune-bot: cannot connect to %s port %s%s\n",
+                   options.shownAddress.c_str(), settings.connect.portText.c_str(), why.c_str());
     }
     return ExitFailed;
   }
@@ -255,7 +279,8 @@ int main(int argc, char** argv) {
     }
   }
   if (bot.loginRefused()) {
-    std::fprintf(stderr, "karune-bot: the host refused the handle '%s': it is in use\n", shownHandle.c_str());
+    std::fprintf(stderr, "karune-bot: the host refused the handle '%s': it is in use\n",
+                 shownHandle.c_str());
     return ExitFailed;
   }
   if (interrupted) {

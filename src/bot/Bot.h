@@ -32,9 +32,9 @@ class PacedPresentation : public NullPresentation {
 };
 
 struct BotSettings {
-  ConnectSettings connect;          // handle and start list in Shift-JIS
-  std::vector<std::string> start;   // host mode: the handles to seat, in order
-  int games = 0;                    // games to play (host) or watch (client); 0: no limit
+  ConnectSettings connect;         // handle and start list in Shift-JIS
+  std::vector<std::string> start;  // host mode: the handles to seat, in order
+  int games = 0;                   // games to play (host) or watch (client); 0: no limit
   Strategy strategy = Strategy::Smart;
   SmartSettings smart;
   uint32_t seed = 1;

@@ -18,9 +18,10 @@ struct LocalGameResult {
 
 // Seat i plays strategies[i] (3 to 6 seats); the deck is shuffled first, as
 // the host does. onMove sees each chosen move before it is applied.
-LocalGameResult PlayLocalGame(const std::vector<Strategy>& strategies, DeckSource& deck,
-                              RandomSource& random, const SmartSettings& smart = {},
-                              const std::function<void(const GameState&, const Move&)>& onMove = {});
+LocalGameResult PlayLocalGame(
+    const std::vector<Strategy>& strategies, DeckSource& deck, RandomSource& random,
+    const SmartSettings& smart = {},
+    const std::function<void(const GameState&, const Move&)>& onMove = {});
 
 // Applies a move to the seat to move, as its relayed line would.
 void ApplyMove(GameState& game, const Move& m);

@@ -17,12 +17,14 @@ using Mask = uint64_t;
 inline constexpr int JokerBit = 52;
 inline constexpr Mask JokerMask = Mask{1} << JokerBit;
 inline constexpr Mask CardsMask = (Mask{1} << CardCount) - 1;
-inline constexpr Mask Bit(int card) { return Mask{1} << card; }
+inline constexpr Mask Bit(int card) {
+  return Mask{1} << card;
+}
 
 // What TestPlay says about one suit, for every pattern of its cards on the
 // table (bit = rank). Built from TestPlay itself, so the two cannot disagree.
 struct SuitMoves {
-  uint16_t plain = 0;        // ranks playable now
+  uint16_t plain = 0;                // ranks playable now
   int8_t jokerOwn[2] = {-1, -1};     // ranks a joker play may put down...
   int8_t jokerForced[2] = {-1, -1};  // ...and the rank it forces out
 };
@@ -43,9 +45,7 @@ class FastRandom {
     return z ^ (z >> 31);
   }
   // 0 .. bound-1
-  uint32_t Below(uint32_t bound) {
-    return static_cast<uint32_t>(((Next() >> 32) * bound) >> 32);
-  }
+  uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(((Next() >> 32) * bound) >> 32); }
 
  private:
   uint64_t state_;
@@ -58,7 +58,9 @@ struct SimMove {
   bool operator==(const SimMove&) const = default;
 };
 
-inline Move ToMove(SimMove m) { return Move{m.kind, m.card, m.forced}; }
+inline Move ToMove(SimMove m) {
+  return Move{m.kind, m.card, m.forced};
+}
 inline SimMove FromMove(const Move& m) {
   return SimMove{m.kind, static_cast<int8_t>(m.card), static_cast<int8_t>(m.forced)};
 }

@@ -11,7 +11,9 @@ std::optional<Strategy> ParseStrategy(std::string_view name) {
   return std::nullopt;
 }
 
-const char* StrategyName(Strategy s) { return s == Strategy::Random ? "random" : "smart"; }
+const char* StrategyName(Strategy s) {
+  return s == Strategy::Random ? "random" : "smart";
+}
 
 namespace {
 
@@ -24,7 +26,9 @@ Mask HandMask(const CardStack& hand) {
   return m;
 }
 
-int Popcount(Mask m) { return __builtin_popcountll(m); }
+int Popcount(Mask m) {
+  return __builtin_popcountll(m);
+}
 
 }  // namespace
 
@@ -90,7 +94,8 @@ SimGame Determinize(const Seen& seen, FastRandom& rng) {
   std::array<int8_t, DeckSize> pool{};
   int size = 0;
   const Mask unseen = CardsMask & ~seen.table & ~seen.own;
-  for (Mask m = unseen; m; m &= m - 1) pool[static_cast<size_t>(size++)] = static_cast<int8_t>(__builtin_ctzll(m));
+  for (Mask m = unseen; m; m &= m - 1)
+    pool[static_cast<size_t>(size++)] = static_cast<int8_t>(__builtin_ctzll(m));
   if (seen.jokerAt == MaxSeats) pool[static_cast<size_t>(size++)] = JokerBit;
   for (int i = size - 1; i > 0; --i) {
     const auto j = rng.Below(static_cast<uint32_t>(i + 1));
@@ -261,7 +266,8 @@ MoveList NonPassMoves(const SimGame& g) {
         SimMove{Move::Play, static_cast<int8_t>(__builtin_ctzll(m)), 0};
   }
   const JokerPlays jp = JokerPlaysFor(g.table, hand);
-  for (int i = 0; i < jp.count; ++i) out.moves[static_cast<size_t>(out.count++)] = jp.moves[static_cast<size_t>(i)];
+  for (int i = 0; i < jp.count; ++i)
+    out.moves[static_cast<size_t>(out.count++)] = jp.moves[static_cast<size_t>(i)];
   return out;
 }
 
@@ -283,8 +289,9 @@ SimMove HeuristicMove(const SimGame& g) {
   }
   if (g.passes[me] < 3) {
     const Mask hand = g.hand[me];
-    const double stay = Value(Measure(g.table, hand & CardsMask), (hand & JokerMask) != 0, pressure) -
-                        kPassCost[g.passes[me]];
+    const double stay =
+        Value(Measure(g.table, hand & CardsMask), (hand & JokerMask) != 0, pressure) -
+        kPassCost[g.passes[me]];
     if (stay > bestValue) return SimMove{};
   }
   return best;
@@ -346,8 +353,8 @@ Move ChooseSmart(const GameState& game, RandomSource& random, const SmartSetting
     }
   }
   // Ties go to the heuristic's choice.
-  size_t best = static_cast<size_t>(
-      std::find(candidates.begin(), candidates.end(), preferred) - candidates.begin());
+  size_t best = static_cast<size_t>(std::find(candidates.begin(), candidates.end(), preferred) -
+                                    candidates.begin());
   for (size_t c = 0; c < candidates.size(); ++c) {
     if (total[c] > total[best]) best = c;
   }

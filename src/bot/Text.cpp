@@ -32,7 +32,11 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 }  // namespace
 
-std::optional<std::string> SjisToUtf8(std::string_view text) { return Convert("UTF-8", "CP932", text); }
-std::optional<std::string> Utf8ToSjis(std::string_view text) { return Convert("CP932", "UTF-8", text); }
+std::optional<std::string> SjisToUtf8(std::string_view text) {
+  return Convert("UTF-8", "CP932", text);
+}
+std::optional<std::string> Utf8ToSjis(std::string_view text) {
+  return Convert("CP932", "UTF-8", text);
+}
 
 }  // namespace karune::bot

@@ -43,7 +43,7 @@ class ClientView {
 
 struct ConnectSettings {
   bool hostMode = false;
-  std::string handle;   // Shift-JIS
+  std::string handle;                 // Shift-JIS
   std::string address = "127.0.0.1";  // ignored in host mode
   std::string portText = "7974";
 };

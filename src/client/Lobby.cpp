@@ -7,14 +7,18 @@
 
 namespace karune {
 
-void Lobby::OnUserJoined(std::string_view handle) { users.emplace_back(handle); }
+void Lobby::OnUserJoined(std::string_view handle) {
+  users.emplace_back(handle);
+}
 
 void Lobby::OnUserLeft(std::string_view handle) {
   auto it = std::find(users.begin(), users.end(), handle);
   if (it != users.end()) users.erase(it);
 }
 
-void Lobby::OnChatLine(std::string_view text) { AppendChatLine(text); }
+void Lobby::OnChatLine(std::string_view text) {
+  AppendChatLine(text);
+}
 
 void Lobby::AppendChatLine(std::string_view text) {
   chat.emplace_back(text);

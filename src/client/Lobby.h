@@ -13,9 +13,9 @@ inline constexpr size_t ChatLogLines = 201;
 inline constexpr size_t ScoreListItems = 64;
 
 struct Lobby {
-  std::vector<std::string> users;  // in the order the L lines came
-  std::deque<std::string> chat;    // at most ChatLogLines, oldest first
-  std::vector<std::string> scores; // "%-14.14s%10d" items, highest first
+  std::vector<std::string> users;   // in the order the L lines came
+  std::deque<std::string> chat;     // at most ChatLogLines, oldest first
+  std::vector<std::string> scores;  // "%-14.14s%10d" items, highest first
 
   void OnUserJoined(std::string_view handle);
   void OnUserLeft(std::string_view handle);

@@ -23,7 +23,9 @@ namespace karune {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 SettingsFile SettingsOfThisProgram() {
   const QByteArray exe = QCoreApplication::applicationFilePath().toLocal8Bit();
@@ -52,7 +54,8 @@ QString DefaultHomePage(const QStringList& candidates) {
 bool MayOpenAddress(const QUrl& url) {
   if (!url.isValid()) return false;
   const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+    return !url.host().isEmpty();
   return scheme == QLatin1String("file") && !url.path().isEmpty();
 }
 
@@ -83,8 +86,9 @@ void InfoDialogs::OpenHomePage() {
   const QString address = form.homePageAddress;
   if (address.isEmpty()) {
     if (showMessage) {
-      showMessage(U("ＷＥＢページのアドレスが決まっていません。設定ファイルの [WEB] に "
-                    "URL=アドレス と書いてください。"));
+      showMessage(
+          U("ＷＥＢページのアドレスが決まっていません。設定ファイルの [WEB] に "
+            "URL=アドレス と書いてください。"));
     }
     return;
   }
@@ -97,14 +101,14 @@ void InfoDialogs::OpenHomePage() {
     }
     return;
   }
-  if (openUrl && !openUrl(url) && showMessage) showMessage(U("「%1」を開けませんでした。").arg(address));
+  if (openUrl && !openUrl(url) && showMessage)
+    showMessage(U("「%1」を開けませんでした。").arg(address));
 }
 
 std::unique_ptr<DialogSet> CreateInfoDialogs(TForm1& form) {
   // Drawn once the window is up: nothing of it is needed before.
-  QTimer::singleShot(0, qApp, [] {
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon(64))));
-  });
+  QTimer::singleShot(
+      0, qApp, [] { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon(64)))); });
   return std::make_unique<InfoDialogs>(form, SettingsOfThisProgram(),
                                        ManualCandidates(QCoreApplication::applicationDirPath()));
 }

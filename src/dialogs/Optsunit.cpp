@@ -16,7 +16,9 @@ namespace karune {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 constexpr int kWidth = 490;
 constexpr int kHeight = 236;
@@ -34,7 +36,8 @@ TForm6::TForm6(TForm1& main, SettingsFile settings)
   CheckBox1->setGeometry(12, 8, 240, 22);
   CheckBox1->setChecked(true);
 
-  GroupBox1 = new QGroupBox(U("サウンドファイルの指定　（空欄の場合は鳴らさない設定として扱います）"), this);
+  GroupBox1 = new QGroupBox(
+      U("サウンドファイルの指定　（空欄の場合は鳴らさない設定として扱います）"), this);
   GroupBox1->setGeometry(8, 34, kWidth - 16, 150);
   const char* captions[] = {"手番が回ってきたとき", "パスしたきたとき", "優勝者が確定したとき",
                             "４パスで敗北決定したとき"};
@@ -79,25 +82,32 @@ TForm6::~TForm6() {
 
 QLineEdit* TForm6::FileField(int row) const {
   switch (row) {
-    case 0: return Edit1;
-    case 1: return Edit2;
-    case 2: return Edit3;
-    case 3: return Edit4;
-    default: return nullptr;
+    case 0:
+      return Edit1;
+    case 1:
+      return Edit2;
+    case 2:
+      return Edit3;
+    case 3:
+      return Edit4;
+    default:
+      return nullptr;
   }
 }
 
 SoundSettings TForm6::Settings() const {
   SoundSettings s;
   s.enabled = CheckBox1->isChecked();
-  for (int row = 0; row < 4; ++row) s.files[static_cast<size_t>(row)] = ToSjis(FileField(row)->text()).bytes;
+  for (int row = 0; row < 4; ++row)
+    s.files[static_cast<size_t>(row)] = ToSjis(FileField(row)->text()).bytes;
   return s;
 }
 
 void TForm6::LoadSoundSettings() {
   const SoundSettings s = settings_.LoadSoundSettings();
   CheckBox1->setChecked(s.enabled);
-  for (int row = 0; row < 4; ++row) FileField(row)->setText(FromSjis(s.files[static_cast<size_t>(row)]));
+  for (int row = 0; row < 4; ++row)
+    FileField(row)->setText(FromSjis(s.files[static_cast<size_t>(row)]));
 }
 
 bool TForm6::SaveSoundSettings(QString& message) {

@@ -20,19 +20,21 @@ namespace karune {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 constexpr int kWidth = 616;
 constexpr int kHeight = 578;
 constexpr int kFrames = 24;
 constexpr int kFrameMs = 180;
 constexpr int kJokers = 6;
-constexpr int kGroupGap = 4;    // between a card and the joker beside it
+constexpr int kGroupGap = 4;     // between a card and the joker beside it
 constexpr int kExampleGap = 20;  // between groups and single cards
 
 // The cards out besides the four sevens, in the order they are drawn.
-constexpr int kOut[] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 27, 28,
-                        33, 34, 35, 36, 37, 38, 40, 41, 42, 43, 44};
+constexpr int kOut[] = {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 27,
+                        28, 33, 34, 35, 36, 37, 38, 40, 41, 42, 43, 44};
 
 const QColor kGreen(0, 128, 0);
 
@@ -82,7 +84,8 @@ const std::vector<const char*>& RulesTextLines() {
       "Ａ←２←３←４←５←６←７",
       "７→８→９→10→J→Q→K",
       "マークごとに、７からつながるように札を出していきます。"
-      "ある札の７の側の隣の札がまだ出ていなければ、その札は出せません（矢印の向きにしか出せません）。",
+      "ある札の７の側の隣の札がまだ出ていなければ、その札は出せません（矢印の向きにしか出せません）"
+      "。",
       "",
       "４．Ａ及びＫ",
       "あるマークのＡから７までがすべて出たら、そのマークはＫから続けて出せます。",
@@ -301,9 +304,13 @@ void TForm7::ShowFromMainWindow() {
   activateWindow();
 }
 
-void TForm7::Button1Click() { close(); }
+void TForm7::Button1Click() {
+  close();
+}
 
-void TForm7::Button2Click() { ShowJokerAnimation(); }
+void TForm7::Button2Click() {
+  ShowJokerAnimation();
+}
 
 void TForm7::showEvent(QShowEvent* e) {
   Prepare();

@@ -15,7 +15,9 @@ namespace karune {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 constexpr int kWidth = 520;
 constexpr int kHeight = 330;
@@ -123,6 +125,8 @@ void TForm3::ShowFromMainWindow() {
   activateWindow();
 }
 
-void TForm3::Button1Click() { close(); }
+void TForm3::Button1Click() {
+  close();
+}
 
 }  // namespace karune

@@ -7,7 +7,8 @@ namespace karune {
 
 void CardStack::Push(int card, bool selected) {
   if (count >= Capacity) return;
-  entries[static_cast<std::size_t>(count)] = CardEntry{static_cast<uint8_t>(selected ? 1 : 0), card};
+  entries[static_cast<std::size_t>(count)] =
+      CardEntry{static_cast<uint8_t>(selected ? 1 : 0), card};
   ++count;
 }
 

@@ -17,10 +17,18 @@ inline constexpr int DeckSize = 53;
 inline constexpr int SevenRank = 6;
 inline constexpr int SevenOfDiamonds = 19;
 
-inline constexpr bool IsJoker(int code) { return code >= CardCount; }
-inline constexpr bool IsCard(int code) { return code >= 0 && code < CardCount; }
-inline constexpr int SuitOf(int code) { return code / 13; }
-inline constexpr int RankOf(int code) { return code % 13; }
+inline constexpr bool IsJoker(int code) {
+  return code >= CardCount;
+}
+inline constexpr bool IsCard(int code) {
+  return code >= 0 && code < CardCount;
+}
+inline constexpr int SuitOf(int code) {
+  return code / 13;
+}
+inline constexpr int RankOf(int code) {
+  return code % 13;
+}
 
 // Linear congruential generator; the constants and the bits taken are part of
 // what every shuffle produces, so a fixed seed gives a fixed deal.

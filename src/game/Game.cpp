@@ -365,7 +365,8 @@ bool GameState::MoveFits(const Move& move) const {
     case Move::Pass:
       return true;
     case Move::Play:
-      return IsCard(move.card) && hand.Holds(move.card) && TestPlay(OnTable, move.card, move.card) == 0;
+      return IsCard(move.card) && hand.Holds(move.card) &&
+             TestPlay(OnTable, move.card, move.card) == 0;
     case Move::Joker:
       return IsCard(move.card) && IsCard(move.forced) && hand.FindJoker() >= 0 &&
              hand.Holds(move.card) && TestPlay(OnTable, move.card, JokerCode) == move.forced &&

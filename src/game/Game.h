@@ -24,7 +24,7 @@ int32_t RankPoints(int seats, int rank);
 
 // Texts the game shows, as Shift-JIS bytes.
 inline constexpr std::string_view WinnerText = "\x97\x44\x8f\x9f";  // 優勝
-std::string RankText(int rank);                                       // "優勝" or "%d位"
+std::string RankText(int rank);                                     // "優勝" or "%d位"
 
 // The two steps of a game end that only the host's own copy takes.
 class HostGameHooks {
@@ -61,8 +61,8 @@ class GameState {
   int32_t nextTopRank = 1;
   int32_t nextBottomRank = 0;
 
-  std::string ownHandle;                 // the handle this copy logged in with
-  HostGameHooks* hostHooks = nullptr;    // set on the host's own copy only
+  std::string ownHandle;               // the handle this copy logged in with
+  HostGameHooks* hostHooks = nullptr;  // set on the host's own copy only
   // Called at every game end with the final state, before the seats are released.
   std::function<void(const GameState&)> onGameEnd;
 

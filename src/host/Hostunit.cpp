@@ -82,9 +82,11 @@ bool HostProc::OnLogin() {
   type_ulist users;
   server_.registry_.Snapshot(users);
   for (int i = 0; i < users.count; ++i) {
-    if (users.conn[static_cast<size_t>(i)] != conn) users.conn[static_cast<size_t>(i)]->SendLine(received);
+    if (users.conn[static_cast<size_t>(i)] != conn)
+      users.conn[static_cast<size_t>(i)]->SendLine(received);
   }
-  for (int i = 0; i < users.count; ++i) conn->SendLine(line::Login(users.handle[static_cast<size_t>(i)]));
+  for (int i = 0; i < users.count; ++i)
+    conn->SendLine(line::Login(users.handle[static_cast<size_t>(i)]));
   if (server_.gameRunning_.load()) ReplayGameLog();
   return true;
 }
@@ -196,7 +198,9 @@ HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::
 
 HostServer::~HostServer() = default;
 
-void HostServer::StartAccepting() { (new HostProc(*this))->Start(); }
+void HostServer::StartAccepting() {
+  (new HostProc(*this))->Start();
+}
 
 void HostServer::SendToAll(const type_ulist& users, std::string_view text,
                            const std::vector<std::string_view>& ahead, size_t direct) {

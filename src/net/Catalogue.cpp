@@ -47,17 +47,27 @@ std::string WithText(char kind, std::string_view text) {
 }
 }  // namespace
 
-std::string Login(std::string_view handle) { return WithText('L', handle); }
-std::string Refused() { return "X"; }
-std::string Left(std::string_view handle) { return WithText('O', handle); }
-std::string Chat(std::string_view text) { return WithText('C', text); }
+std::string Login(std::string_view handle) {
+  return WithText('L', handle);
+}
+std::string Refused() {
+  return "X";
+}
+std::string Left(std::string_view handle) {
+  return WithText('O', handle);
+}
+std::string Chat(std::string_view text) {
+  return WithText('C', text);
+}
 std::string RelayedChat(std::string_view handle, std::string_view text) {
   std::string s = WithText('C', handle);
   s += "> ";
   s += text;
   return s;
 }
-std::string ScoreQuery() { return "?"; }
+std::string ScoreQuery() {
+  return "?";
+}
 std::string ScoreAnswer(int index, int score, std::string_view handle) {
   return Format("?%02d%10d", index, score) + std::string(handle);
 }
@@ -69,10 +79,18 @@ std::string Deal(const CardStack& deck) {
   for (int i = 0; i < deck.count; ++i) s += Format("%02d", deck[i].card);
   return s;
 }
-std::string Play(int card) { return Format("T%02d", card); }
-std::string Joker(int forced, int own) { return Format("J%02d%02d", forced, own); }
-std::string Pass() { return "P"; }
-std::string End() { return "E"; }
+std::string Play(int card) {
+  return Format("T%02d", card);
+}
+std::string Joker(int forced, int own) {
+  return Format("J%02d%02d", forced, own);
+}
+std::string Pass() {
+  return "P";
+}
+std::string End() {
+  return "E";
+}
 
 std::optional<SeatFields> ReadSeat(std::string_view l) {
   if (l.size() < 12 || l[0] != 'S') return std::nullopt;
@@ -104,8 +122,12 @@ std::optional<ScoreFields> ReadScoreAnswer(std::string_view l) {
 }
 
 namespace {
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
-bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xfc && c != 0x7f; }
+bool IsLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
+}
+bool IsTrailByte(unsigned char c) {
+  return c >= 0x40 && c <= 0xfc && c != 0x7f;
+}
 }  // namespace
 
 std::string FitLine(std::string_view prefix, std::string_view text) {

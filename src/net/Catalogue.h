@@ -23,19 +23,19 @@ namespace line {
 int32_t ReadNumber(std::string_view field);
 
 // Builders (text inside the program, without CR LF).
-std::string Login(std::string_view handle);                          // "L%s"
-std::string Refused();                                               // "X"
-std::string Left(std::string_view handle);                           // "O%s"
-std::string Chat(std::string_view text);                             // "C%s"
+std::string Login(std::string_view handle);                               // "L%s"
+std::string Refused();                                                    // "X"
+std::string Left(std::string_view handle);                                // "O%s"
+std::string Chat(std::string_view text);                                  // "C%s"
 std::string RelayedChat(std::string_view handle, std::string_view text);  // "C%s> %s"
-std::string ScoreQuery();                                            // "?"
+std::string ScoreQuery();                                                 // "?"
 std::string ScoreAnswer(int index, int score, std::string_view handle);   // "?%02d%10d%s"
-std::string Seat(int seat, int score, std::string_view handle);     // "S%1d%10d%s"
-std::string Deal(const CardStack& deck);                             // "D" + 53 x "%02d"
-std::string Play(int card);                                          // "T%02d"
-std::string Joker(int forced, int own);                              // "J%02d%02d"
-std::string Pass();                                                  // "P"
-std::string End();                                                   // "E"
+std::string Seat(int seat, int score, std::string_view handle);           // "S%1d%10d%s"
+std::string Deal(const CardStack& deck);                                  // "D" + 53 x "%02d"
+std::string Play(int card);                                               // "T%02d"
+std::string Joker(int forced, int own);                                   // "J%02d%02d"
+std::string Pass();                                                       // "P"
+std::string End();                                                        // "E"
 
 // Readers.
 struct SeatFields {
@@ -63,11 +63,15 @@ inline std::string_view TextField(std::string_view line) {
   return line.empty() ? line : line.substr(1);
 }
 
-inline char Kind(std::string_view line) { return line.empty() ? '\0' : line[0]; }
+inline char Kind(std::string_view line) {
+  return line.empty() ? '\0' : line[0];
+}
 inline bool IsGameLine(char kind) {
   return kind == 'S' || kind == 'D' || kind == 'T' || kind == 'J' || kind == 'P' || kind == 'E';
 }
-inline bool IsMoveLine(char kind) { return kind == 'T' || kind == 'J' || kind == 'P'; }
+inline bool IsMoveLine(char kind) {
+  return kind == 'T' || kind == 'J' || kind == 'P';
+}
 
 // prefix + the longest start of text, cut between characters (never inside a
 // double-byte Shift-JIS character), whose wire form fits one line.

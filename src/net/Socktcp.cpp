@@ -262,7 +262,8 @@ bool SendPump::Flush(SockDesc* d) {
   std::string& bytes = d->inflight_;
   size_t off = 0;
   while (off < bytes.size()) {
-    const ssize_t n = send(d->fd_, bytes.data() + off, bytes.size() - off, SendFlags | MSG_DONTWAIT);
+    const ssize_t n =
+        send(d->fd_, bytes.data() + off, bytes.size() - off, SendFlags | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
@@ -347,7 +348,8 @@ void SendPump::Loop() {
       SockDesc* b = blocked_[i];
       bool writable = false;
       for (size_t k = 1; k < fds.size(); ++k) {
-        if (fds[k].fd == b->fd_ && (fds[k].revents & (POLLOUT | POLLERR | POLLHUP))) writable = true;
+        if (fds[k].fd == b->fd_ && (fds[k].revents & (POLLOUT | POLLERR | POLLHUP)))
+          writable = true;
       }
       const bool expired = !writable && now >= b->pumpDeadline_;
       if (!writable && !expired) {
@@ -489,7 +491,9 @@ std::string SockDesc::PrepareLine(Conversion convert, std::string_view text) {
   return wire;
 }
 
-bool SockDesc::SendLine(std::string_view text) { return SendPrepared(PrepareLine(sendConvert, text)); }
+bool SockDesc::SendLine(std::string_view text) {
+  return SendPrepared(PrepareLine(sendConvert, text));
+}
 
 bool SockDesc::SendPrepared(std::string_view wire, bool direct) {
   if (wire.empty()) return false;

@@ -16,7 +16,9 @@ constexpr QRgb White = 0xffffffff;
 constexpr QRgb Red = 0xffcc0000;
 constexpr QRgb Black = 0xff000000;
 
-QRgb SuitColour(int suit) { return suit == 1 || suit == 2 ? Red : Black; }
+QRgb SuitColour(int suit) {
+  return suit == 1 || suit == 2 ? Red : Black;
+}
 
 // ---------------------------------------------------------------- glyphs
 
@@ -28,50 +30,39 @@ struct PixelGlyph {
   const char* const* rows = nullptr;
 };
 
-constexpr const char* GlyphA[] = {
-    "...##...", "...##...", "..####..", "..####..", ".##..##.",
-    ".##..##.", ".######.", "##....##", "##....##", "##....##"};
-constexpr const char* Glyph2[] = {
-    ".#####.", "##...##", ".....##", ".....##", "....##.",
-    "...##..", "..##...", ".##....", "##.....", "#######"};
-constexpr const char* Glyph3[] = {
-    ".#####.", "##...##", ".....##", ".....##", "..####.",
-    ".....##", ".....##", ".....##", "##...##", ".#####."};
-constexpr const char* Glyph4[] = {
-    "....##.", "...###.", "..####.", ".##.##.", "##..##.",
-    "##..##.", "#######", "....##.", "....##.", "....##."};
-constexpr const char* Glyph5[] = {
-    "#######", "##.....", "##.....", "######.", ".....##",
-    ".....##", ".....##", ".....##", "##...##", ".#####."};
-constexpr const char* Glyph6[] = {
-    "..####.", ".##....", "##.....", "##.....", "######.",
-    "##...##", "##...##", "##...##", "##...##", ".#####."};
-constexpr const char* Glyph7[] = {
-    "#######", ".....##", "....##.", "....##.", "...##..",
-    "...##..", "..##...", "..##...", "..##...", "..##..."};
-constexpr const char* Glyph8[] = {
-    ".#####.", "##...##", "##...##", "##...##", ".#####.",
-    "##...##", "##...##", "##...##", "##...##", ".#####."};
-constexpr const char* Glyph9[] = {
-    ".#####.", "##...##", "##...##", "##...##", "##...##",
-    ".######", ".....##", ".....##", "....##.", ".####.."};
+constexpr const char* GlyphA[] = {"...##...", "...##...", "..####..", "..####..", ".##..##.",
+                                  ".##..##.", ".######.", "##....##", "##....##", "##....##"};
+constexpr const char* Glyph2[] = {".#####.", "##...##", ".....##", ".....##", "....##.",
+                                  "...##..", "..##...", ".##....", "##.....", "#######"};
+constexpr const char* Glyph3[] = {".#####.", "##...##", ".....##", ".....##", "..####.",
+                                  ".....##", ".....##", ".....##", "##...##", ".#####."};
+constexpr const char* Glyph4[] = {"....##.", "...###.", "..####.", ".##.##.", "##..##.",
+                                  "##..##.", "#######", "....##.", "....##.", "....##."};
+constexpr const char* Glyph5[] = {"#######", "##.....", "##.....", "######.", ".....##",
+                                  ".....##", ".....##", ".....##", "##...##", ".#####."};
+constexpr const char* Glyph6[] = {"..####.", ".##....", "##.....", "##.....", "######.",
+                                  "##...##", "##...##", "##...##", "##...##", ".#####."};
+constexpr const char* Glyph7[] = {"#######", ".....##", "....##.", "....##.", "...##..",
+                                  "...##..", "..##...", "..##...", "..##...", "..##..."};
+constexpr const char* Glyph8[] = {".#####.", "##...##", "##...##", "##...##", ".#####.",
+                                  "##...##", "##...##", "##...##", "##...##", ".#####."};
+constexpr const char* Glyph9[] = {".#####.", "##...##", "##...##", "##...##", "##...##",
+                                  ".######", ".....##", ".....##", "....##.", ".####.."};
 // Ten columns: the whole width of the index, so "1" is only three wide.
-constexpr const char* Glyph10[] = {
-    ".##..####.", "###.##..##", ".##.##..##", ".##.##..##", ".##.##..##",
-    ".##.##..##", ".##.##..##", ".##.##..##", ".##.##..##", "###..####."};
-constexpr const char* GlyphJ[] = {
-    "..####", "....##", "....##", "....##", "....##",
-    "....##", "....##", "##..##", "##..##", ".####."};
-constexpr const char* GlyphQ[] = {
-    ".######.", "##....##", "##....##", "##....##", "##....##",
-    "##....##", "##.##.##", "##..####", ".######.", "......##"};
-constexpr const char* GlyphK[] = {
-    "##....##", "##...##.", "##..##..", "##.##...", "####....",
-    "####....", "##.##...", "##..##..", "##...##.", "##....##"};
+constexpr const char* Glyph10[] = {".##..####.", "###.##..##", ".##.##..##", ".##.##..##",
+                                   ".##.##..##", ".##.##..##", ".##.##..##", ".##.##..##",
+                                   ".##.##..##", "###..####."};
+constexpr const char* GlyphJ[] = {"..####", "....##", "....##", "....##", "....##",
+                                  "....##", "....##", "##..##", "##..##", ".####."};
+constexpr const char* GlyphQ[] = {".######.", "##....##", "##....##", "##....##", "##....##",
+                                  "##....##", "##.##.##", "##..####", ".######.", "......##"};
+constexpr const char* GlyphK[] = {"##....##", "##...##.", "##..##..", "##.##...", "####....",
+                                  "####....", "##.##...", "##..##..", "##...##.", "##....##"};
 
 template <std::size_t N>
 PixelGlyph Glyph(const char* const (&rows)[N]) {
-  return PixelGlyph{static_cast<int>(std::char_traits<char>::length(rows[0])), static_cast<int>(N), rows};
+  return PixelGlyph{static_cast<int>(std::char_traits<char>::length(rows[0])), static_cast<int>(N),
+                    rows};
 }
 
 void PutGlyph(QImage& img, const PixelGlyph& g, int x0, int y0, QRgb colour) {
@@ -84,20 +75,34 @@ void PutGlyph(QImage& img, const PixelGlyph& g, int x0, int y0, QRgb colour) {
 
 PixelGlyph RankGlyph(int rank) {
   switch (rank) {
-    case 0: return Glyph(GlyphA);
-    case 1: return Glyph(Glyph2);
-    case 2: return Glyph(Glyph3);
-    case 3: return Glyph(Glyph4);
-    case 4: return Glyph(Glyph5);
-    case 5: return Glyph(Glyph6);
-    case 6: return Glyph(Glyph7);
-    case 7: return Glyph(Glyph8);
-    case 8: return Glyph(Glyph9);
-    case 9: return Glyph(Glyph10);
-    case 10: return Glyph(GlyphJ);
-    case 11: return Glyph(GlyphQ);
-    case 12: return Glyph(GlyphK);
-    default: return {};
+    case 0:
+      return Glyph(GlyphA);
+    case 1:
+      return Glyph(Glyph2);
+    case 2:
+      return Glyph(Glyph3);
+    case 3:
+      return Glyph(Glyph4);
+    case 4:
+      return Glyph(Glyph5);
+    case 5:
+      return Glyph(Glyph6);
+    case 6:
+      return Glyph(Glyph7);
+    case 7:
+      return Glyph(Glyph8);
+    case 8:
+      return Glyph(Glyph9);
+    case 9:
+      return Glyph(Glyph10);
+    case 10:
+      return Glyph(GlyphJ);
+    case 11:
+      return Glyph(GlyphQ);
+    case 12:
+      return Glyph(GlyphK);
+    default:
+      return {};
   }
 }
 
@@ -211,7 +216,7 @@ void DrawIndex(QImage& card, const FaceKit& kit, int suit, int rank) {
 struct PipPlace {
   int column;  // 0 left, 1 centre, 2 right
   int top;
-  bool down;   // pips in the lower half stand on their heads
+  bool down;  // pips in the lower half stand on their heads
 };
 
 // Rows for a pip 14 high: four rows of 22, and the middle one.
@@ -220,7 +225,8 @@ constexpr int RowA = 8, RowB = 30, RowC = 52, RowD = 74, RowMid = 41;
 const std::vector<PipPlace>& PipLayout(int rank) {
   static const std::array<std::vector<PipPlace>, 10> layouts = [] {
     std::array<std::vector<PipPlace>, 10> l;
-    const std::vector<PipPlace> corners = {{0, RowA, false}, {2, RowA, false}, {0, RowD, true}, {2, RowD, true}};
+    const std::vector<PipPlace> corners = {
+        {0, RowA, false}, {2, RowA, false}, {0, RowD, true}, {2, RowD, true}};
     auto with = [](std::vector<PipPlace> a, std::initializer_list<PipPlace> more) {
       a.insert(a.end(), more);
       return a;
@@ -232,7 +238,8 @@ const std::vector<PipPlace>& PipLayout(int rank) {
     l[5] = with(corners, {{0, RowMid, false}, {2, RowMid, false}});
     l[6] = with(l[5], {{1, 24, false}});
     l[7] = with(l[6], {{1, 58, true}});
-    const std::vector<PipPlace> eight = with(corners, {{0, RowB, false}, {2, RowB, false}, {0, RowC, true}, {2, RowC, true}});
+    const std::vector<PipPlace> eight =
+        with(corners, {{0, RowB, false}, {2, RowB, false}, {0, RowC, true}, {2, RowC, true}});
     l[8] = with(eight, {{1, RowMid, false}});
     l[9] = with(eight, {{1, 19, false}, {1, 63, true}});
     return l;
@@ -248,7 +255,8 @@ void DrawPips(QPainter& p, const FaceKit& kit, int suit, int rank) {
     FillSuit(p, suit, QRectF(35.5 - w / 2, 48 - h / 2, w, h), QColor::fromRgb(SuitColour(suit)));
     return;
   }
-  static constexpr int columnLeft[3] = {20 - FaceKit::PipW / 2, 35 - FaceKit::PipW / 2, 50 - FaceKit::PipW / 2};
+  static constexpr int columnLeft[3] = {20 - FaceKit::PipW / 2, 35 - FaceKit::PipW / 2,
+                                        50 - FaceKit::PipW / 2};
   const auto s = static_cast<std::size_t>(suit);
   for (const PipPlace& pp : PipLayout(rank))
     p.drawImage(columnLeft[pp.column], pp.top, pp.down ? kit.pipDown[s] : kit.pip[s]);
@@ -264,9 +272,18 @@ void DrawCourt(QImage& card, const FaceKit& kit, int suit, int rank) {
   const QColor skin(250, 214, 172), tint(255, 249, 232);
   QColor robe, trim;
   switch (rank) {
-    case 12: robe = red ? redRobe : blue; trim = red ? blue : redRobe; break;
-    case 11: robe = red ? blue : redRobe; trim = gold; break;
-    default: robe = red ? green : QColor(222, 168, 40); trim = red ? redRobe : blue; break;
+    case 12:
+      robe = red ? redRobe : blue;
+      trim = red ? blue : redRobe;
+      break;
+    case 11:
+      robe = red ? blue : redRobe;
+      trim = gold;
+      break;
+    default:
+      robe = red ? green : QColor(222, 168, 40);
+      trim = red ? redRobe : blue;
+      break;
   }
   {
     QPainter p(&card);
@@ -440,7 +457,9 @@ QRgb Mix(QRgb a, QRgb b, double t) {
 
 using Pattern = QRgb (*)(int u, int v);
 
-int Mod(int a, int m) { return ((a % m) + m) % m; }
+int Mod(int a, int m) {
+  return ((a % m) + m) % m;
+}
 
 // u, v count from the top-left of the patterned field (61 x 86).
 constexpr Pattern BackPatterns[BackDesignCount] = {
@@ -543,7 +562,8 @@ QImage DrawBack(int design) {
     }
   }
   // Round the field's corners a little.
-  for (const auto& [cx, cy, dx, dy] : {std::array{4, 4, 1, 1}, {66, 4, -1, 1}, {4, 91, 1, -1}, {66, 91, -1, -1}}) {
+  for (const auto& [cx, cy, dx, dy] :
+       {std::array{4, 4, 1, 1}, {66, 4, -1, 1}, {4, 91, 1, -1}, {66, 91, -1, -1}}) {
     auto set = [&](int x, int y, QRgb c) { reinterpret_cast<QRgb*>(card.scanLine(y))[x] = c; };
     set(cx, cy, White);
     set(cx + dx, cy, White);
@@ -556,13 +576,15 @@ QImage DrawBack(int design) {
 }  // namespace
 
 const QPainterPath& SuitPath(int suit) {
-  static const std::array<QPainterPath, 4> paths = {MakeSuit(0), MakeSuit(1), MakeSuit(2), MakeSuit(3)};
+  static const std::array<QPainterPath, 4> paths = {MakeSuit(0), MakeSuit(1), MakeSuit(2),
+                                                    MakeSuit(3)};
   return paths[static_cast<std::size_t>(suit & 3)];
 }
 
 void DrawOwnSet(std::span<QImage, OwnArtCount> images) {
   const FaceKit kit;
-  for (int code = 0; code < 52; ++code) images[static_cast<std::size_t>(code)] = DrawFace(kit, code);
+  for (int code = 0; code < 52; ++code)
+    images[static_cast<std::size_t>(code)] = DrawFace(kit, code);
   for (int d = 0; d < BackDesignCount; ++d) images[static_cast<std::size_t>(52 + d)] = DrawBack(d);
 }
 

@@ -19,7 +19,9 @@ constexpr int LongHeaderEntry = 56;
 constexpr int CoreHeaderSize = 12, InfoHeaderSize = 40;
 constexpr int MonoPixelBytes = 96 * 12, ColourPixelBytes = 96 * 36;
 
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le16(const uint8_t* p) {
+  return p[0] | (p[1] << 8);
+}
 uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -47,7 +49,8 @@ bool ReadPalette(BitmapFile& f, int headerSize, std::span<QRgb> out) {
 
 bool ReadBitmap(BitmapFile& f, int entry, QImage& image) {
   uint8_t head[InfoHeaderSize];
-  if (!f.Seek(CardLibraryOffsets[static_cast<std::size_t>(entry)]) || !f.Read(head, 4)) return false;
+  if (!f.Seek(CardLibraryOffsets[static_cast<std::size_t>(entry)]) || !f.Read(head, 4))
+    return false;
   const uint32_t headerSize = Le32(head);
   if (headerSize != CoreHeaderSize && headerSize != InfoHeaderSize) return false;
   if (!f.Read(head + 4, static_cast<qint64>(headerSize) - 4)) return false;
@@ -85,7 +88,8 @@ bool ReadBitmap(BitmapFile& f, int entry, QImage& image) {
     return false;
   }
   const std::span<QRgb> used(palette, static_cast<std::size_t>(colours));
-  if (!ReadPalette(f, static_cast<int>(headerSize), used) || !f.Read(pixels, pixelBytes)) return false;
+  if (!ReadPalette(f, static_cast<int>(headerSize), used) || !f.Read(pixels, pixelBytes))
+    return false;
   image = DecodeDibPixels(CardWidth, CardHeight, false, static_cast<int>(bitCount), used,
                           std::span<const uint8_t>(pixels, static_cast<std::size_t>(pixelBytes)));
   return !image.isNull();
@@ -94,13 +98,15 @@ bool ReadBitmap(BitmapFile& f, int entry, QImage& image) {
 QString DefaultLibraryPath() {
   const QByteArray env = qgetenv("KARUNE_CARDS");
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath() + QStringLiteral("/CARDS.DLL");
+  if (QCoreApplication::instance())
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/CARDS.DLL");
   return {};
 }
 
 void CopyRect(const QImage& from, int fx, int fy, int w, int h, QImage& to, int tx, int ty) {
   for (int y = 0; y < h; ++y)
-    std::memcpy(to.scanLine(ty + y) + tx * 4, from.constScanLine(fy + y) + fx * 4, static_cast<std::size_t>(w) * 4);
+    std::memcpy(to.scanLine(ty + y) + tx * 4, from.constScanLine(fy + y) + fx * 4,
+                static_cast<std::size_t>(w) * 4);
 }
 
 // Small images are pixel copies, never scaled: a face shows its two corner
@@ -126,7 +132,8 @@ bool ReadCardLibrary(const QString& path, std::array<QImage, ImageCount>& images
   std::array<QImage, LibraryBitmapCount> read;
   for (int i = 0; i < LibraryBitmapCount; ++i)
     if (!ReadBitmap(file, i, read[static_cast<std::size_t>(i)])) return false;
-  for (int i = 0; i < LibraryBitmapCount; ++i) images[static_cast<std::size_t>(i)] = std::move(read[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < LibraryBitmapCount; ++i)
+    images[static_cast<std::size_t>(i)] = std::move(read[static_cast<std::size_t>(i)]);
   return true;
 }
 

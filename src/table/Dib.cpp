@@ -6,7 +6,9 @@
 namespace karune {
 namespace {
 
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le16(const uint8_t* p) {
+  return p[0] | (p[1] << 8);
+}
 uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -16,11 +18,12 @@ constexpr std::size_t kFileHeader = 14, kCoreHeader = 12, kInfoHeader = 40;
 
 }  // namespace
 
-QImage DecodeDibPixels(int width, int height, bool topDown, int bitCount, std::span<const QRgb> palette,
-                       std::span<const uint8_t> pixels) {
+QImage DecodeDibPixels(int width, int height, bool topDown, int bitCount,
+                       std::span<const QRgb> palette, std::span<const uint8_t> pixels) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return {};
   if (bitCount != 1 && bitCount != 4 && bitCount != 8) return {};
-  const std::size_t stride = ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32) * 4;
+  const std::size_t stride =
+      ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32) * 4;
   if (pixels.size() < stride * static_cast<std::size_t>(height)) return {};
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return {};
@@ -38,7 +41,8 @@ QImage DecodeDibPixels(int width, int height, bool topDown, int bitCount, std::s
   return image;
 }
 
-void DecodeDibPalette(std::span<const uint8_t> entries, std::size_t entrySize, std::span<QRgb> out) {
+void DecodeDibPalette(std::span<const uint8_t> entries, std::size_t entrySize,
+                      std::span<QRgb> out) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const uint8_t* e = entries.data() + i * entrySize;
     out[i] = qRgb(e[2], e[1], e[0]);

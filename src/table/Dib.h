@@ -14,8 +14,8 @@ namespace karune {
 
 // Rows of 1-, 4- or 8-bit indexes into an RGB32 image; null when the pixels
 // are too few for the size. An index past the palette is black.
-QImage DecodeDibPixels(int width, int height, bool topDown, int bitCount, std::span<const QRgb> palette,
-                       std::span<const uint8_t> pixels);
+QImage DecodeDibPixels(int width, int height, bool topDown, int bitCount,
+                       std::span<const QRgb> palette, std::span<const uint8_t> pixels);
 
 // Palette entries as stored, blue, green and red first; entrySize is 3 after
 // the core header and 4 after the longer ones. Reads out.size() entries.

@@ -19,7 +19,8 @@ namespace {
 
 // Every surface is 32 bits a pixel, so a card is a row-by-row memcpy.
 void Make32(QImage& canvas) {
-  if (!canvas.isNull() && canvas.depth() != 32) canvas = canvas.convertToFormat(QImage::Format_RGB32);
+  if (!canvas.isNull() && canvas.depth() != 32)
+    canvas = canvas.convertToFormat(QImage::Format_RGB32);
 }
 
 void SetPixel(QImage& c, int x, int y, QRgb v) {
@@ -50,12 +51,28 @@ void Copy(QImage& dst, int dx, int dy, const QImage& srcIn, int sx, int sy, int 
   if (srcIn.isNull() || dst.isNull()) return;
   const QImage src = srcIn.depth() == 32 ? srcIn : srcIn.convertToFormat(QImage::Format_RGB32);
   // Clip against the source, then against the destination.
-  if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-  if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+  if (sx < 0) {
+    w += sx;
+    dx -= sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    h += sy;
+    dy -= sy;
+    sy = 0;
+  }
   w = std::min(w, src.width() - sx);
   h = std::min(h, src.height() - sy);
-  if (dx < 0) { w += dx; sx -= dx; dx = 0; }
-  if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+  if (dx < 0) {
+    w += dx;
+    sx -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    h += dy;
+    sy -= dy;
+    dy = 0;
+  }
   w = std::min(w, dst.width() - dx);
   h = std::min(h, dst.height() - dy);
   if (w <= 0 || h <= 0) return;
@@ -217,7 +234,8 @@ void ImageView::mousePressEvent(QMouseEvent* e) {
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* e) {
-  const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+  const bool click =
+      pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
   pressed_ = false;
   if (click && onClick) onClick();
 }
@@ -357,7 +375,9 @@ void TablePresentation::PlayCue(int cue) {
   if (cues_) cues_->PlayCue(cue);
 }
 
-void TablePresentation::Pause(int milliseconds) { pacer_.Pause(milliseconds); }
+void TablePresentation::Pause(int milliseconds) {
+  pacer_.Pause(milliseconds);
+}
 
 void TablePresentation::SetStatusText(int panel, std::string_view text) {
   if (panel < 0 || panel >= static_cast<int>(c_.statusPanels.size())) return;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +15,10 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
-#include <QIconEngine>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOption>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -43,7 +43,9 @@ constexpr int kUpperHeight = 293;
 const QColor kGreen(0, 128, 0);
 const QColor kRankRed(255, 0, 0);
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 std::string ScoreText(int score) {
   char buf[16];
@@ -78,8 +80,9 @@ class ChevronIcon : public QIconEngine {
     const int h = r.height() / 3, w = r.width() / 5;
     for (int k = 0; k < 2; ++k) {
       const int x = r.center().x() - w + k * w;
-      p->drawPolyline(QPolygon({QPoint(x - w / 2, r.center().y() - h / 2), QPoint(x + w / 2, r.center().y()),
-                                QPoint(x - w / 2, r.center().y() + h / 2)}));
+      p->drawPolyline(
+          QPolygon({QPoint(x - w / 2, r.center().y() - h / 2), QPoint(x + w / 2, r.center().y()),
+                    QPoint(x - w / 2, r.center().y() + h / 2)}));
     }
     p->restore();
   }
@@ -88,8 +91,12 @@ class ChevronIcon : public QIconEngine {
 
 // One-pixel lines as rectangles: QPainter's line drawing costs several times
 // as much, and the window draws some two hundred edge lines at its start.
-void HLine(QPainter* p, int x1, int x2, int y, const QColor& c) { p->fillRect(x1, y, x2 - x1 + 1, 1, c); }
-void VLine(QPainter* p, int x, int y1, int y2, const QColor& c) { p->fillRect(x, y1, 1, y2 - y1 + 1, c); }
+void HLine(QPainter* p, int x1, int x2, int y, const QColor& c) {
+  p->fillRect(x1, y, x2 - x1 + 1, 1, c);
+}
+void VLine(QPainter* p, int x, int y1, int y2, const QColor& c) {
+  p->fillRect(x, y1, 1, y2 - y1 + 1, c);
+}
 
 // A classic two-pixel edge: the outer ring, then the inner one, each in one
 // colour above and left and another below and right.
@@ -114,7 +121,8 @@ void DrawEdge(QPainter* p, const QRect& r, const QPalette& pal, const Edge& e) {
 class WindowStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
-  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
     if (which == SP_ToolBarHorizontalExtensionButton) return QIcon(new ChevronIcon);
     return QProxyStyle::standardIcon(which, option, widget);
   }
@@ -124,8 +132,10 @@ class WindowStyle : public QProxyStyle {
   void drawPrimitive(PrimitiveElement which, const QStyleOption* option, QPainter* p,
                      const QWidget* widget) const override {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    if (frame != nullptr && frame->lineWidth > 0 && (which == PE_PanelLineEdit || which == PE_FrameLineEdit)) {
-      if (which == PE_PanelLineEdit) p->fillRect(option->rect.adjusted(2, 2, -2, -2), option->palette.base());
+    if (frame != nullptr && frame->lineWidth > 0 &&
+        (which == PE_PanelLineEdit || which == PE_FrameLineEdit)) {
+      if (which == PE_PanelLineEdit)
+        p->fillRect(option->rect.adjusted(2, 2, -2, -2), option->palette.base());
       DrawEdge(p, option->rect, option->palette, kSunken);
       return;
     }
@@ -138,7 +148,8 @@ class WindowStyle : public QProxyStyle {
         p->drawRect(r.adjusted(0, 0, -1, -1));
         r.adjust(1, 1, -1, -1);
       }
-      DrawEdge(p, r, option->palette, (option->state & (State_Sunken | State_On)) != 0 ? kSunken : kRaised);
+      DrawEdge(p, r, option->palette,
+               (option->state & (State_Sunken | State_On)) != 0 ? kSunken : kRaised);
       return;
     }
     QProxyStyle::drawPrimitive(which, option, p, widget);
@@ -169,7 +180,8 @@ QLabel* RankLabel(QWidget* parent, int x, int y) {
 
 // ---------------------------------------------------------------------------
 
-BevelPanel::BevelPanel(QWidget* parent, Bevel bevel, QColor color) : QWidget(parent), bevel_(bevel) {
+BevelPanel::BevelPanel(QWidget* parent, Bevel bevel, QColor color)
+    : QWidget(parent), bevel_(bevel) {
   if (color.isValid()) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, color);
@@ -196,10 +208,7 @@ void BevelPanel::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------
 
 TForm1::TForm1(std::unique_ptr<CardsDLL> cardSet, QWidget* parent)
-    : QMainWindow(parent),
-      cards(std::move(cardSet)),
-      view(seats, mainThread),
-      game(view) {
+    : QMainWindow(parent), cards(std::move(cardSet)), view(seats, mainThread), game(view) {
   FormCreate();
 }
 
@@ -248,7 +257,8 @@ void TForm1::EnsureCreated() {
   if (client) return;
   if (!cards) cards = std::make_unique<CardsDLL>();
   view.Bind(&game, cards.get(), &tokenBitmaps, &cues);
-  client = std::make_unique<ClientConnection>(mainThread, game, *registry, *this, cards->deckSource);
+  client =
+      std::make_unique<ClientConnection>(mainThread, game, *registry, *this, cards->deckSource);
 }
 
 CardsDLL& TForm1::CardSet() {
@@ -412,7 +422,8 @@ void TForm1::BuildControls() {
 void TForm1::BuildMenu() {
   QMenuBar* bar = menuBar();
   const QFont font = this->font();
-  const auto item = [this](QMenu* menu, const char* caption, QKeySequence key, void (TForm1::*handler)()) {
+  const auto item = [this](QMenu* menu, const char* caption, QKeySequence key,
+                           void (TForm1::*handler)()) {
     QAction* a = menu->addAction(U(caption));
     if (!key.isEmpty()) a->setShortcut(key);
     // The menu's keys win over the chat input, as the window's own commands.
@@ -423,7 +434,8 @@ void TForm1::BuildMenu() {
   QMenu* file = bar->addMenu(U("ファイル"));
   file->setFont(font);
   MENU_CONNECT = item(file, "接続", QKeySequence(Qt::Key_F11), &TForm1::MENU_CONNECTClick);
-  MENU_DISCONNECT = item(file, "切断", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::MENU_DISCONNECTClick);
+  MENU_DISCONNECT =
+      item(file, "切断", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::MENU_DISCONNECTClick);
   MENU_EXIT = item(file, "終了", QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::MENU_EXITClick);
   QMenu* gameMenu = bar->addMenu(U("ゲーム"));
   gameMenu->setFont(font);
@@ -453,11 +465,21 @@ void TForm1::ApplyMenuState(MenuState state) {
   };
   Row r{true, false, false, false, false};
   switch (state) {
-    case MenuState::NotConnected: r = {true, false, false, false, false}; break;
-    case MenuState::Client: r = {false, true, false, false, true}; break;
-    case MenuState::HostIdle: r = {false, true, true, false, true}; break;
-    case MenuState::HostSelecting: r = {false, true, false, false, true}; break;
-    case MenuState::HostGame: r = {false, true, false, true, true}; break;
+    case MenuState::NotConnected:
+      r = {true, false, false, false, false};
+      break;
+    case MenuState::Client:
+      r = {false, true, false, false, true};
+      break;
+    case MenuState::HostIdle:
+      r = {false, true, true, false, true};
+      break;
+    case MenuState::HostSelecting:
+      r = {false, true, false, false, true};
+      break;
+    case MenuState::HostGame:
+      r = {false, true, false, true, true};
+      break;
   }
   MENU_CONNECT->setEnabled(r.connect);
   MENU_DISCONNECT->setEnabled(r.disconnect);
@@ -466,9 +488,13 @@ void TForm1::ApplyMenuState(MenuState state) {
   MENU_SCORE->setEnabled(r.score);
 }
 
-void TForm1::MenuStateChanged(MenuState state) { ApplyMenuState(state); }
+void TForm1::MenuStateChanged(MenuState state) {
+  ApplyMenuState(state);
+}
 
-void TForm1::SetStatusText(int panel, std::string_view text) { view.SetStatusText(panel, text); }
+void TForm1::SetStatusText(int panel, std::string_view text) {
+  view.SetStatusText(panel, text);
+}
 
 void TForm1::UserListChanged() {
   ListBox1->clear();
@@ -479,7 +505,9 @@ void TForm1::UserListChanged() {
   }
 }
 
-void TForm1::ChatLineAdded(std::string_view text) { AppendChatLine(text); }
+void TForm1::ChatLineAdded(std::string_view text) {
+  AppendChatLine(text);
+}
 
 void TForm1::ScoreListChanged() {
   if (dialogs.scoresChanged) dialogs.scoresChanged();
@@ -501,7 +529,9 @@ void TForm1::MENU_DISCONNECTClick() {
   if (Client().connected()) client->Disconnect();
 }
 
-void TForm1::MENU_EXITClick() { close(); }
+void TForm1::MENU_EXITClick() {
+  close();
+}
 
 void TForm1::MENU_STARTClick() {
   EnsureCreated();
@@ -523,7 +553,9 @@ void TForm1::MENU_SCOREClick() {
   if (dialogs.scores) dialogs.scores();
 }
 
-void TForm1::MENU_STOPClick() { Client().SendToHost(line::End()); }
+void TForm1::MENU_STOPClick() {
+  Client().SendToHost(line::End());
+}
 
 void TForm1::MENU_SOUNDClick() {
   if (dialogs.sound) dialogs.sound();
@@ -669,7 +701,9 @@ bool TForm1::Edit6KeyPress(int key) {
   return true;
 }
 
-void TForm1::AppendChatLine(std::string_view sjis) { AppendChatText(FromSjis(sjis)); }
+void TForm1::AppendChatLine(std::string_view sjis) {
+  AppendChatText(FromSjis(sjis));
+}
 
 void TForm1::AppendChatText(const QString& text) {
   // One log line per text: a line break from a peer must not make two.

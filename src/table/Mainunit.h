@@ -120,9 +120,9 @@ class TForm1 : public QMainWindow, public ClientView {
     std::function<void()> sound;
     std::function<void()> rules;
     std::function<void()> about;
-    std::function<void()> homePage;  // checks and opens homePageAddress
-    std::function<void()> scoresChanged;      // a score list line came in
-    std::function<void()> connectionEnded;    // back to not connected
+    std::function<void()> homePage;         // checks and opens homePageAddress
+    std::function<void()> scoresChanged;    // a score list line came in
+    std::function<void()> connectionEnded;  // back to not connected
   } dialogs;
   QString homePageAddress;  // opened by MENU_WEB; nothing when empty
   // After every game line this copy has applied.

@@ -31,8 +31,9 @@ class Copy : public ClientView {
     });
     bound.get_future().wait();
     game.onGameEnd = [this](const GameState& s) { endDigests.push_back(s.Digest()); };
-    main.RunAndWait(
-        [this] { client = std::make_unique<ClientConnection>(main, game, registry, *this, deck_); });
+    main.RunAndWait([this] {
+      client = std::make_unique<ClientConnection>(main, game, registry, *this, deck_);
+    });
   }
   ~Copy() override {
     main.RunAndWait([this] { client.reset(); });
@@ -77,10 +78,18 @@ class Copy : public ClientView {
       return r;
     });
   }
-  int port() { return On([this] { return client->port(); }); }
-  std::vector<std::string> Users() { return On([this] { return client->lobby().users; }); }
-  bool Connected() { return On([this] { return client->connected(); }); }
-  uint64_t Digest() { return On([this] { return game.Digest(); }); }
+  int port() {
+    return On([this] { return client->port(); });
+  }
+  std::vector<std::string> Users() {
+    return On([this] { return client->lobby().users; });
+  }
+  bool Connected() {
+    return On([this] { return client->connected(); });
+  }
+  uint64_t Digest() {
+    return On([this] { return game.Digest(); });
+  }
 
   // Plays the first fitting move whenever it is this copy's turn.
   void AutoPlay(bool on) {

@@ -44,7 +44,9 @@ inline void ClickCard(TForm1& form, int code, Qt::MouseButton button = Qt::LeftB
   QTest::mouseClick(form.Image2, button, {}, QPoint(x, 60));
 }
 
-inline void ClickButton(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+inline void ClickButton(QPushButton* b) {
+  QTest::mouseClick(b, Qt::LeftButton);
+}
 
 // Makes the chosen move the way a user does: raise with the left button,
 // then play with the right one, or left-click the joker, or press pass.
@@ -64,6 +66,5 @@ inline void MakeMove(TForm1& form, const Move& m) {
       break;
   }
 }
-
 
 }  // namespace karune::testing
