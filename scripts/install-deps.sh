@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-  qt6-base-dev qt6-multimedia-dev libgl-dev fonts-ipafont-gothic"
+  qt6-base-dev qt6-multimedia-dev libgl-dev fonts-ipafont-gothic clang-format"
 if [ "${1:-}" = fuzz ]; then
   PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 fi
