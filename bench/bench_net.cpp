@@ -13,7 +13,7 @@
 
 #include "Main.h"
 #include "client/Guesunit.h"
-#include "client/MainThread.h"
+#include "handover/MainThread.h"
 #include "net/Catalogue.h"
 #include "net/Socktcp.h"
 

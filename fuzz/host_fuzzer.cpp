@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Check.h"
-#include "client/MainThread.h"
+#include "handover/MainThread.h"
 #include "host/Hostunit.h"
 #include "host/Userctl.h"
 #include "net/Socktcp.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "Check.h"
-#include "dialogs/Confunit.h"
+#include "settings/Confunit.h"
 
 namespace {
 

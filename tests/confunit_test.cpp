@@ -1,4 +1,4 @@
-#include "dialogs/Confunit.h"
+#include "settings/Confunit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

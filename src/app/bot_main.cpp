@@ -12,7 +12,7 @@
 #include "bot/Bot.h"
 #include "bot/Text.h"
 #include "client/Guesunit.h"
-#include "client/MainThread.h"
+#include "handover/MainThread.h"
 
 namespace {
 

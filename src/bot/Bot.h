@@ -14,9 +14,9 @@
 
 #include "bot/Strategy.h"
 #include "client/Guesunit.h"
-#include "client/MainThread.h"
 #include "game/Game.h"
 #include "game/Presentation.h"
+#include "handover/MainThread.h"
 #include "host/Userctl.h"
 
 namespace karune::bot {

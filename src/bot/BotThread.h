@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "bot/Bot.h"
-#include "client/MainThread.h"
+#include "handover/MainThread.h"
 
 namespace karune::bot {
 

@@ -12,19 +12,16 @@
 #include <vector>
 
 #include "client/Lobby.h"
-#include "client/MainThread.h"
 #include "game/Game.h"
+#include "handover/MainThread.h"
 #include "host/Hostunit.h"
 #include "host/Userctl.h"
 #include "net/Socktcp.h"
+#include "settings/Settings.h"
 
 namespace karune {
 
 enum class MenuState { NotConnected, Client, HostIdle, HostSelecting, HostGame };
-
-inline constexpr int MaxHandleBytes = 31;
-inline constexpr int MaxAddressBytes = 127;
-inline constexpr int DefaultPort = 7974;
 
 // What the connection tells whoever shows it. All calls come on the main thread.
 class ClientView {
@@ -39,13 +36,6 @@ class ClientView {
   virtual void GameLineApplied(char /*kind*/) {}
   // The connection has ended and the copy is back to not connected.
   virtual void ConnectionEnded() {}
-};
-
-struct ConnectSettings {
-  bool hostMode = false;
-  std::string handle;                 // Shift-JIS
-  std::string address = "127.0.0.1";  // ignored in host mode
-  std::string portText = "7974";
 };
 
 class ClientConnection;

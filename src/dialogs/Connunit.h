@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/Guesunit.h"
-#include "dialogs/Confunit.h"
+#include "settings/Confunit.h"
 
 class QCloseEvent;
 class QGroupBox;

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "dialogs/Confunit.h"
 #include "dialogs/Connunit.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Makeunit.h"
 #include "dialogs/Scorunit.h"
+#include "settings/Confunit.h"
 
 namespace karune {
 

@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "dialogs/Confunit.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Optsunit.h"
 #include "dialogs/Ruleunit.h"
 #include "dialogs/Thnxunit.h"
+#include "settings/Confunit.h"
 
 namespace karune {
 

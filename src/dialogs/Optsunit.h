@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "dialogs/Confunit.h"
+#include "settings/Confunit.h"
 
 class QCheckBox;
 class QCloseEvent;

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/MainThread.h"
 #include "game/Game.h"
+#include "handover/MainThread.h"
 #include "host/Userctl.h"
 #include "net/Socktcp.h"
 

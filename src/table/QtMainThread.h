@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/MainThread.h"
+#include "handover/MainThread.h"
 
 class QEventLoop;
 

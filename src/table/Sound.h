@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/Confunit.h"  // SoundSettings
+#include "settings/Settings.h"
 
 namespace karune {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "client/Guesunit.h"
-#include "client/MainThread.h"
 #include "game/Game.h"
+#include "handover/MainThread.h"
 #include "host/Userctl.h"
 #include "net/Catalogue.h"
 

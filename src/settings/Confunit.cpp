@@ -1,4 +1,4 @@
-#include "dialogs/Confunit.h"
+#include "settings/Confunit.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,7 +176,7 @@ ConnectSettings SettingsFile::LoadConnectSettings() const {
   s.hostMode = Value(ini, "CONNECT", "Server", "false") == "true";
   s.handle = Value(ini, "CONNECT", "Nick", "");
   s.address = Value(ini, "CONNECT", "IP", "127.0.0.1");
-  s.portText = Value(ini, "CONNECT", "Port", "7974");
+  s.portText = Value(ini, "CONNECT", "Port", DefaultPortText);
   return s;
 }
 

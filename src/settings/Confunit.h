@@ -7,14 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/Guesunit.h"
+#include "settings/Settings.h"
 
 namespace karune {
-
-struct SoundSettings {
-  bool enabled = true;
-  std::array<std::string, 4> files;  // by cue 1..4: turn, pass, winner, defeat
-};
 
 // An INI file held in memory: sections in file order, each with its entry
 // lines. Section and key names match without regard to case; values are

@@ -1,4 +1,4 @@
-#include "client/MainThread.h"
+#include "handover/MainThread.h"
 
 namespace karune {
 

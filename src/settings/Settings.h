@@ -1,0 +1,27 @@
+// The two groups of settings a copy keeps from one run to the next, and the
+// limits that every place taking a handle, an address or a port shares.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace karune {
+
+inline constexpr int MaxHandleBytes = 31;  // Shift-JIS
+inline constexpr int MaxAddressBytes = 127;
+inline constexpr int DefaultPort = 7974;
+inline constexpr char DefaultPortText[] = "7974";
+
+struct ConnectSettings {
+  bool hostMode = false;
+  std::string handle;                 // Shift-JIS
+  std::string address = "127.0.0.1";  // ignored in host mode
+  std::string portText = DefaultPortText;
+};
+
+struct SoundSettings {
+  bool enabled = true;
+  std::array<std::string, 4> files;  // by cue 1..4: turn, pass, winner, defeat
+};
+
+}  // namespace karune
