@@ -312,6 +312,8 @@ class SeatPresentation : public ::testing::Test {
     for (size_t i = 0; i < handles.size(); ++i)
       line::ApplyGameLine(form->game, line::Seat(static_cast<int>(i), 0, handles[i]));
     line::ApplyGameLine(form->game, DealLine(DeckFromHands(hands)));
+    // The deal's sevens go out one pause after another.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->view.busy(); }, 10000));
   }
 
   // Hands for three seats: clubs to seat 0, diamonds and the joker to seat
@@ -354,7 +356,7 @@ TEST_F(SeatPresentation, PlayerSeesOwnHandAndBacksOfTheOthers) {
   EXPECT_EQ(At(form->Image5, 5, 17), HandGreen);
 
   const int painted = form->Image3->paintCount;
-  form->view.DrawSeatHand(1);
+  form->view.DrawSeatHand(form->game.HandShown(1));
   EXPECT_EQ(form->Image3->paintCount, painted + 1) << "a hand is repainted at once";
 }
 

@@ -68,7 +68,8 @@ class WindowAtHost : public ::testing::Test {
   }
   void TearDown() override { form.reset(); }
 
-  // Seats the handles, deals, and waits until the window's game runs.
+  // Seats the handles, deals, and waits until the window's game runs and
+  // the deal has been shown.
   void StartGame(const std::vector<std::string>& handles,
                  const std::vector<std::vector<int>>& hands) {
     for (size_t i = 0; i < handles.size(); ++i)
@@ -76,6 +77,7 @@ class WindowAtHost : public ::testing::Test {
     host.SendLine(DealLine(DeckFromHands(hands)));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0 && applied > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->view.busy(); }, 10000));
   }
 
   // me at seat 0 with the seven of diamonds (so it moves first), the joker,
@@ -86,11 +88,13 @@ class WindowAtHost : public ::testing::Test {
     ASSERT_TRUE(form->game.IsMyMove());
   }
 
-  // Sends a line as the host relays it and waits until the window applied it.
+  // Sends a line as the host relays it and waits until the window applied
+  // it and has shown it.
   void Relay(const std::string& l) {
     const int before = applied;
     host.SendLine(l);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return applied > before; }, 10000)) << l;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied > before && !form->view.busy(); }, 10000))
+        << l;
   }
 
   // The next line the window sent, or a mark when none comes.

@@ -184,7 +184,6 @@ class TForm1 : public QMainWindow, public ClientView {
   void BuildMenu();
   void FormClose();
 
-  NullPresentation quiet_;  // drawn on once the window has closed
   bool drawAfterPaint_ = false;
 };
 
