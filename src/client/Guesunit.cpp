@@ -276,7 +276,8 @@ void ClientConnection::Teardown() {
 }
 
 void ClientConnection::BeginEnd() {
-  connected_ = false;
+  // Still connected() until the end is complete, as seen from outside; with
+  // the connection gone, nothing more is sent.
   sock_->ReleaseConnection(std::move(client_->conn));
   sock_->CloseListener();
   // Also ends connections that never logged in, and every connection when
@@ -289,6 +290,7 @@ void ClientConnection::BeginEnd() {
 void ClientConnection::OnClientEnd() {
   if (client_->thread_.joinable()) client_->thread_.join();
   client_.reset();
+  connected_ = false;
   Teardown();
   lobby_.users.clear();
   view_.UserListChanged();
