@@ -8,6 +8,7 @@ namespace karune {
 
 QtMainThread::QtMainThread() : owner_(std::this_thread::get_id()) {
   timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);  // the steps keep their length, as a sleep would
   connect(&timer_, &QTimer::timeout, this, &QtMainThread::Tick);
 }
 
@@ -96,8 +97,13 @@ void QtMainThread::Pause(int milliseconds) {
     steps_.push_back({{}, steps});
     return;
   }
+  BeginPause(steps);
+}
+
+void QtMainThread::BeginPause(int steps) {
   waitLeft_ = steps;
   timer_.start(step_);
+  if (onPause) onPause();
 }
 
 void QtMainThread::Tick() {
@@ -118,11 +124,12 @@ void QtMainThread::PlayOn() {
     if (s.show) {
       s.show();
     } else {
-      waitLeft_ = s.wait;
-      timer_.start(step_);
+      BeginPause(s.wait);
     }
   }
-  if (!playing()) ReleaseWaiters();
+  if (playing()) return;
+  ReleaseWaiters();
+  emit played();
 }
 
 void QtMainThread::WhenPlayed(std::function<void()> release) {

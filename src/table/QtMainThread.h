@@ -54,7 +54,15 @@ class QtMainThread : public QObject, public MainThread {
   void SetStepLength(std::chrono::milliseconds step) { step_ = step; }
   // Pause steps waited so far.
   long stepsTaken() const { return stepsTaken_; }
+  // As each pause begins, with everything before it shown; tests look at
+  // the screen there.
+  std::function<void()> onPause;
 
+ signals:
+  // Every step queued so far has been played.
+  void played();
+
+ public:
  private:
   struct Task {
     std::function<void()> work;
@@ -67,6 +75,7 @@ class QtMainThread : public QObject, public MainThread {
   void Drain();
   void PlayOn();
   void Tick();
+  void BeginPause(int steps);
   void WhenPlayed(std::function<void()> release);
   void ReleaseWaiters();
 
