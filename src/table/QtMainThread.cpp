@@ -23,9 +23,9 @@ void QtMainThread::Post(std::function<void()> work) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back({std::move(work), {}});
+    Wake();
   }
   arrived_.notify_one();
-  QMetaObject::invokeMethod(this, &QtMainThread::Drain, Qt::QueuedConnection);
 }
 
 void QtMainThread::RunAndWait(std::function<void()> work) {
@@ -48,11 +48,17 @@ void QtMainThread::RunAndWait(std::function<void()> work) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
     queue_.push_back({[&work] { work(); }, release});
+    Wake();
   }
   arrived_.notify_one();
-  QMetaObject::invokeMethod(this, &QtMainThread::Drain, Qt::QueuedConnection);
   std::unique_lock<std::mutex> lock(done->mutex);
   done->cv.wait(lock, [&] { return done->done; });
+}
+
+void QtMainThread::Wake() {
+  // Under our lock: Qt's event is made here and may be deleted undelivered
+  // by the GUI thread when we go, after it has taken the same lock.
+  QMetaObject::invokeMethod(this, &QtMainThread::Drain, Qt::QueuedConnection);
 }
 
 void QtMainThread::Drain() {

@@ -72,6 +72,7 @@ class QtMainThread : public QObject, public MainThread {
     std::function<void()> show;  // empty for a pause
     int wait = 0;                // the pause's steps
   };
+  void Wake();  // under mutex_
   void Drain();
   void PlayOn();
   void Tick();
