@@ -29,7 +29,9 @@ inline std::string BesideSelf(const std::string& name) {
 // Starts the helper with its standard output on a pipe (or /dev/null); -1 on failure.
 inline pid_t SpawnHop(const std::vector<std::string>& args, int* outFd) {
   int out[2] = {-1, -1};
-  if (outFd != nullptr && ::pipe(out) != 0) return -1;
+  // Close-on-exec, so that the movers started later hold no end of the
+  // relay's pipe; dup2 onto the standard output clears it there.
+  if (outFd != nullptr && ::pipe2(out, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (outFd != nullptr) {
@@ -63,6 +65,12 @@ inline double RawHopMicros(long hops = 5000) {
   const pid_t relay = SpawnHop({helper, "relay", std::to_string(hops)}, &out);
   if (relay < 0) return -1;
   FILE* in = ::fdopen(out, "r");
+  if (in == nullptr) {
+    ::close(out);
+    ::kill(relay, SIGTERM);
+    ::waitpid(relay, nullptr, 0);
+    return -1;
+  }
   int port = 0;
   long done = 0;
   long long ns = 0;
