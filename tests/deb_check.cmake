@@ -14,6 +14,7 @@ find_program(CPACK cpack HINTS ${cmake_bin_dir} NO_DEFAULT_PATH)
 find_program(CPACK cpack REQUIRED)
 
 file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/home)
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/out
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
@@ -99,6 +100,13 @@ execute_process(COMMAND ${run} ${prefix}/games/karune-bot --help
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "--serve")
   fail("karune-bot --help from the package: ${rc} ${out}${err}")
+endif()
+# The window itself, offscreen, with settings kept in the scratch folder.
+execute_process(COMMAND ${run} QT_QPA_PLATFORM=offscreen HOME=${WORK}/home XDG_CONFIG_HOME=${WORK}/home
+    XDG_RUNTIME_DIR=${WORK}/home ${prefix}/games/karune --measure-startup
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "shown")
+  fail("karune from the package does not show its window: ${rc} ${out}${err}")
 endif()
 # The audio module is loaded by hand at the first sound: only the loader tells
 # whether everything under it resolves.
