@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "net/Catalogue.h"
+#include "net/Sjis.h"
 
 namespace karune {
 
@@ -26,8 +27,8 @@ void Lobby::AppendChatLine(std::string_view text) {
 }
 
 std::string ScoreItem(std::string_view handle, int score) {
-  // %-14.14s on a string_view: cut or pad the handle to exactly 14 bytes.
-  std::string item(handle.substr(0, 14));
+  // Cut (between characters) or pad the handle to exactly 14 bytes.
+  std::string item(sjis::CutToBytes(handle, 14));
   item.resize(14, ' ');
   char num[16];
   std::snprintf(num, sizeof num, "%10d", score);

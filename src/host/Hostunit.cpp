@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "net/Catalogue.h"
+#include "net/Sjis.h"
 
 namespace karune {
 
@@ -96,7 +97,7 @@ void HostProc::ReplayGameLog() {
   if (!log.exists) return;
   const size_t n = std::min<size_t>(log.bytes.size(), LineBufferSize);
   if (n < 2) return;
-  conn->SendLine(std::string_view(log.bytes).substr(0, n - 2));
+  conn->SendLine(sjis::CutToBytes(log.bytes, n - 2));
 }
 
 void HostProc::OnChat() {
