@@ -389,7 +389,8 @@ TEST(Digest, EveryFieldCounts) {
       "running", [&] { g.gameRunning = 0; }, [&] { g.gameRunning = 1; });
   // What differs between copies by design does not count.
   p.hand.SortByRank();
-  g.local.sortMode = 1;
+  p.hand[0].selected = 1;
+  g.local = {1, 1, 1};  // the copy's own view: sort mode, stale tokens, a move on its way
   g.ownSeat = 2;
   p.position = 4;
   EXPECT_EQ(g.Digest(), base);
