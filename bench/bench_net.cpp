@@ -62,10 +62,8 @@ class TimedCopy : public ClientView {
     if (!game.IsMyMove()) return;
     const Move m = game.LegalMoves().front();
     sentAt_ = Clock::now();
-    client->SendToHost(m.kind == Move::Play    ? line::Play(m.card)
-                       : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
-                                               : line::Pass());
-    game.moveSent = 1;
+    client->SendToHost(line::ForMove(m));
+    game.local.moveSent = 1;
   }
 
   QueueMainThread main;

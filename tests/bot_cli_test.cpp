@@ -161,7 +161,7 @@ std::string Describe(BotThread& b) {
                     (p.synced() ? " synced" : " not synced") + (p.done() ? " done" : "") +
                     (p.connection().connected() ? " connected" : "");
     if (g.gameRunning.load() && g.players) {
-      s += " turn " + (*g.players)[g.turn].name + (g.moveSent ? " moveSent" : "") +
+      s += " turn " + (*g.players)[g.turn].name + (g.local.moveSent ? " moveSent" : "") +
            (g.IsMyMove() ? " mine" : "");
     }
     return s + "\n";

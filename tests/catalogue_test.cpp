@@ -82,6 +82,28 @@ TEST(Catalogue, ReadersTakeExactColumnsAndRefuseShortLines) {
   EXPECT_EQ(line::ReadJoker("J2021")->own, 21);
 }
 
+TEST(Catalogue, MovesAndTheirLinesMapBothWays) {
+  const struct {
+    Move move;
+    std::string line;
+  } cases[] = {
+      {{Move::Play, 5, 0}, "T05"},
+      {{Move::Play, 51, 0}, "T51"},
+      // The forced card comes first on the line, the own card second.
+      {{Move::Joker, 21, 20}, "J2021"},
+      {{Move::Joker, 1, 0}, "J0001"},
+      {{Move::Pass, 0, 0}, "P"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(line::ForMove(c.move), c.line);
+    EXPECT_EQ(line::ReadMove(c.line), c.move) << c.line;
+  }
+  // Lines too short for their fields, and lines that are no move.
+  for (const char* l : {"", "T", "T5", "J202", "E", "S0         0a", "?", "X"}) {
+    EXPECT_FALSE(line::ReadMove(l).has_value()) << l;
+  }
+}
+
 TEST(Catalogue, FitLineCutsBetweenCharacters) {
   // Single bytes: exactly the limit.
   const std::string prefix = "Cbob> ";
@@ -270,16 +292,13 @@ TEST(Lobby, ScoreListIsSortedHighestFirstAndReplacedByIndexZero) {
   EXPECT_TRUE(l.OnScoreLine(line::ScoreAnswer(0, 10, "ten")));
   EXPECT_TRUE(l.OnScoreLine(line::ScoreAnswer(1, 50, "fifty")));
   EXPECT_TRUE(l.OnScoreLine(line::ScoreAnswer(2, -20, "minus")));
-  ASSERT_EQ(l.scores.size(), 3u);
-  EXPECT_EQ(l.scores[0], "fifty                 50");
-  EXPECT_EQ(l.scores[1], "ten                   10");
-  EXPECT_EQ(l.scores[2], "minus                -20");
-  EXPECT_TRUE(l.OnScoreLine(line::ScoreAnswer(0, 5, "new")));
-  EXPECT_EQ(l.scores, (std::vector<std::string>{"new                    5"}));
+  EXPECT_TRUE(l.OnScoreLine(line::ScoreAnswer(3, 10, "ten again")));
+  // The whole handle and the number, read once; equal scores in answer order.
+  EXPECT_EQ(l.scores, (std::vector<ScoreEntry>{
+                          {"fifty", 50}, {"ten", 10}, {"ten again", 10}, {"minus", -20}}));
+  EXPECT_TRUE(l.OnScoreLine(line::ScoreAnswer(0, 5, "abcdefghijklmnopqrst")));
+  EXPECT_EQ(l.scores, (std::vector<ScoreEntry>{{"abcdefghijklmnopqrst", 5}}));
   EXPECT_FALSE(l.OnScoreLine("?01"));
-  // Handles are cut or padded to exactly 14 bytes, the score in columns 15-24.
-  EXPECT_EQ(ScoreItem("abcdefghijklmnopqrst", 7), "abcdefghijklmn         7");
-  EXPECT_EQ(ScoreItem("abc", 0).size(), 24u);
   // The list never grows past 64 items.
   for (int i = 1; i < 70; ++i) l.OnScoreLine(line::ScoreAnswer(i, i, "u"));
   EXPECT_EQ(l.scores.size(), 64u);

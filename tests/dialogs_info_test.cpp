@@ -84,7 +84,7 @@ class InfoDialogsTest : public ::testing::Test {
   }
   TForm6& sound() { return *dialogs->form6; }
   void ShowSound() {
-    form->MENU_SOUND->trigger();
+    Ui(*form).MENU_SOUND->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sound()));
   }
   void ClickCheckBox() {
@@ -290,7 +290,7 @@ class RulesDialogTest : public InfoDialogsTest {
  protected:
   TForm7& rules() { return *dialogs->form7; }
   void ShowRules() {
-    form->MENU_RULE->trigger();
+    Ui(*form).MENU_RULE->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&rules()));
   }
   // Each frame as it is waited on.
@@ -359,7 +359,7 @@ TEST_F(RulesDialogTest, PicturesWaitForTheFirstShow) {
   InfoDialogs d(bare, SettingsFile(Ini().toStdString(), "/"), {});
   EXPECT_FALSE(d.form7->prepared());
   EXPECT_EQ(bare.cards, nullptr);
-  bare.MENU_RULE->trigger();
+  Ui(bare).MENU_RULE->trigger();
   EXPECT_TRUE(d.form7->prepared());
   ASSERT_NE(bare.cards, nullptr);
   EXPECT_FALSE(d.form7->Image1->canvas().isNull());
@@ -447,7 +447,7 @@ TEST_F(RulesDialogTest, TheTextHasItsNineSectionsAndBothDirections) {
 
 TEST_F(InfoDialogsTest, AboutShowsTheHistoryNewestFirst) {
   Make();
-  form->About1->trigger();
+  Ui(*form).About1->trigger();
   TForm3& about = *dialogs->form3;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
   EXPECT_EQ(about.pos(), form->pos() + QPoint(100, 100));
@@ -527,7 +527,7 @@ TEST_F(InfoDialogsTest, TheHomePageCommandOpensOnlyWebPagesAndFiles) {
     opened.clear();
     messages.clear();
     form->homePageAddress = U(c.address);
-    form->MENU_WEB->trigger();
+    Ui(*form).MENU_WEB->trigger();
     EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
     EXPECT_EQ(messages.size(), c.opens ? 0u : 1u);
     if (c.opens && !opened.empty()) {
@@ -538,7 +538,7 @@ TEST_F(InfoDialogsTest, TheHomePageCommandOpensOnlyWebPagesAndFiles) {
   dialogs->openUrl = [](const QUrl&) { return false; };
   form->homePageAddress = U("https://example.org/");
   messages.clear();
-  form->MENU_WEB->trigger();
+  Ui(*form).MENU_WEB->trigger();
   EXPECT_EQ(messages.size(), 1u);
 }
 

@@ -107,7 +107,7 @@ TEST_F(NetGame, OnlyTheSeatToMoveIsRelayedAndOnlyTheHostEnds) {
     mover->SendLine("T06");
     EXPECT_TRUE(Quiet(*w));
     const Move m = legal.front();
-    const std::string l = m.kind == Move::Play ? line::Play(m.card) : line::Pass();
+    const std::string l = line::ForMove(m);
     mover->SendLine(l);
     EXPECT_EQ(w->ReadLine(), l);
     EXPECT_EQ(mover->ReadLine(), l) << "the sender gets its move back";
@@ -132,7 +132,7 @@ TEST_F(NetGame, LateJoinerGetsTheLogAfterTheUserList) {
     const GameState& g = host.game;
     return std::pair{(*g.players)[g.turn].name, g.LegalMoves().front()};
   });
-  const std::string l = move.kind == Move::Play ? line::Play(move.card) : line::Pass();
+  const std::string l = line::ForMove(move);
   if (turnName == "host") {
     host.On([&] { host.client->SendToHost(l); });
   } else {

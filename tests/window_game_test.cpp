@@ -38,12 +38,12 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   form->game.onGameEnd = [&](const GameState& g) { endDigests.push_back(g.Digest()); };
   std::string error;
   ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
-  const int port = form->client->port();
+  const int port = form->connection()->port();
   auto b1 = Bot("bot1", port, 3);
   auto b2 = Bot("bot2", port, 4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 3; }, 5000));
 
-  form->MENU_START->trigger();
+  Ui(*form).MENU_START->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0; }, 10000));
   RandomSource choice(9);
   int moves = 0;
@@ -53,7 +53,7 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
       const std::vector<Move> legal = form->game.LegalMoves();
       const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
       MakeMove(*form, m);
-      ASSERT_TRUE(form->game.moveSent)
+      ASSERT_TRUE(form->game.local.moveSent)
           << "the window refused a legal move, kind " << int(m.kind) << " card " << m.card;
       ++moves;
     }
@@ -61,7 +61,7 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   }
   ASSERT_EQ(endDigests.size(), 1u) << "the game did not end";
   EXPECT_GT(moves, 0);
-  EXPECT_EQ(form->client->menuState(), MenuState::HostIdle) << "the host's game was released";
+  EXPECT_EQ(form->connection()->menuState(), MenuState::HostIdle) << "the host's game was released";
 
   char want[32];
   std::snprintf(want, sizeof want, "digest=%016" PRIx64, endDigests[0]);

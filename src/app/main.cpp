@@ -167,7 +167,7 @@ int Run(int argc, char** argv, const Options& o) {
       return 1;
     }
     if (o.host) {
-      std::printf("karune: hosting on port %d\n", form.client->port());
+      std::printf("karune: hosting on port %d\n", form.HostPort());
       std::fflush(stdout);
     }
   }

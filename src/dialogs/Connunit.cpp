@@ -187,8 +187,6 @@ void TForm2::Button1Click() {
   }
   QString saveError;
   const bool saved = SaveConnectSettings(saveError);
-  main_.MENU_CONNECT->setEnabled(false);
-  main_.MENU_DISCONNECT->setEnabled(true);
   hide();
   main_.show();
   // Only now: the connection is up and the window back, whatever the file does.
@@ -201,10 +199,10 @@ void TForm2::Button2Click() {
 
 void TForm2::ConnectionEnded() {
   Button1->setEnabled(true);
-  if (!main_.client || !main_.client->loginRefused()) return;
+  if (!main_.LoginRefused()) return;
   // The host said no to the handle: without a word the user would only see
   // the window fall back to not connected. Told once the end handling is over.
-  const QString handle = FromSjis(main_.client->ownHandle());
+  const QString handle = FromSjis(main_.OwnHandle());
   QTimer::singleShot(0, this, [this, handle] {
     showMessage(U("ハンドル名「%1」はほかの人が使っています。別のハンドル名で接続してください。")
                     .arg(handle));

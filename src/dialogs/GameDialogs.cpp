@@ -21,6 +21,7 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
   form.dialogs.selectPlayers = [this] { form4->Open(); };
   form.dialogs.scores = [this] { form5->ShowFromMainWindow(); };
   form.dialogs.scoresChanged = [this] { form5->ScoresChanged(); };
+  form.dialogs.usersChanged = [this] { form4->UsersChanged(); };
   form.dialogs.connectionEnded = [this] {
     form2->ConnectionEnded();
     form4->ConnectionEnded();
@@ -32,6 +33,7 @@ GameDialogs::~GameDialogs() {
   form.dialogs.selectPlayers = nullptr;
   form.dialogs.scores = nullptr;
   form.dialogs.scoresChanged = nullptr;
+  form.dialogs.usersChanged = nullptr;
   form.dialogs.connectionEnded = nullptr;
 }
 

@@ -71,13 +71,11 @@ TForm6::TForm6(TForm1& main, SettingsFile settings)
 
   LoadSoundSettings();
   // From now on a cue asks the controls, not the window's own copy.
-  main_.cues.settings = [this] { return Settings(); };
+  main_.SetSoundSource([this] { return Settings(); });
 }
 
 TForm6::~TForm6() {
-  main_.soundSettings = Settings();
-  TForm1& main = main_;
-  main.cues.settings = [&main] { return main.soundSettings; };
+  main_.KeepSoundSettings(Settings());
 }
 
 QLineEdit* TForm6::FileField(int row) const {
@@ -148,7 +146,7 @@ void TForm6::Button3Click(QObject* sender) {
   if (!chosen) return;
   field->setText(*chosen);
   // Let the user hear the new sound (the cue asks the controls: only when on).
-  main_.cues.PlayCue(tag + 1);
+  main_.PlayCue(tag + 1);
 }
 
 std::optional<QString> TForm6::RunFileDialog(const QString& initialFile) {

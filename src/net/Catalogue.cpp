@@ -115,6 +115,33 @@ std::optional<JokerFields> ReadJoker(std::string_view l) {
   return JokerFields{ReadNumber(l.substr(1, 2)), ReadNumber(l.substr(3, 2))};
 }
 
+std::string ForMove(const Move& move) {
+  switch (move.kind) {
+    case Move::Play:
+      return Play(move.card);
+    case Move::Joker:
+      return Joker(move.forced, move.card);
+    case Move::Pass:
+      break;
+  }
+  return Pass();
+}
+
+std::optional<Move> ReadMove(std::string_view l) {
+  switch (Kind(l)) {
+    case 'T':
+      if (auto card = ReadPlay(l)) return Move{Move::Play, *card, 0};
+      return std::nullopt;
+    case 'J':
+      if (auto f = ReadJoker(l)) return Move{Move::Joker, f->own, f->forced};
+      return std::nullopt;
+    case 'P':
+      return Move{Move::Pass, 0, 0};
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<ScoreFields> ReadScoreAnswer(std::string_view l) {
   if (l.size() < 13 || l[0] != '?') return std::nullopt;
   return ScoreFields{ReadNumber(l.substr(1, 2)), ReadNumber(l.substr(3, 10)), l.substr(13)};
@@ -142,20 +169,13 @@ bool ApplyGameLine(GameState& game, std::string_view l) {
       }
       return false;
     case 'T':
-      if (auto card = ReadPlay(l)) {
-        game.OnPlayLine(*card);
-        return true;
-      }
-      return false;
     case 'J':
-      if (auto f = ReadJoker(l)) {
-        game.OnJokerLine(f->forced, f->own);
+    case 'P':
+      if (auto m = ReadMove(l)) {
+        game.ApplyMove(*m);
         return true;
       }
       return false;
-    case 'P':
-      game.OnPassLine();
-      return true;
     case 'E':
       game.EndGame();
       return true;

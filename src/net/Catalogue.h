@@ -10,11 +10,9 @@
 #include <string_view>
 
 #include "game/Cards.h"
+#include "game/Game.h"
 
 namespace karune {
-
-class GameState;
-
 namespace line {
 
 // Reads a fixed field the way atoi does: leading white space, an optional
@@ -61,6 +59,12 @@ std::optional<std::array<int, DeckSize>> ReadDeal(std::string_view line);
 std::optional<int> ReadPlay(std::string_view line);
 std::optional<JokerFields> ReadJoker(std::string_view line);
 std::optional<ScoreFields> ReadScoreAnswer(std::string_view line);
+// The one mapping between a move and its line: T, J or P.
+std::string ForMove(const Move& move);
+// A T, J or P line as a move; nothing for any other letter or a line too
+// short for its fields.
+std::optional<Move> ReadMove(std::string_view line);
+
 // The text after the letter of an L, O or C line.
 inline std::string_view TextField(std::string_view line) {
   return line.empty() ? line : line.substr(1);
