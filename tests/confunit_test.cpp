@@ -154,6 +154,47 @@ TEST_F(SettingsTest, PathBesideTheExecutableOrInTheUsersFolder) {
   EXPECT_TRUE(nested.SaveConnectSettings(ConnectSettings{}, error)) << error;
 }
 
+// In memory a sound file is the file system's name (UTF-8); in the file it
+// is Shift-JIS, and a name that Shift-JIS cannot spell is not written.
+TEST_F(SettingsTest, SoundFileNamesAreShiftJisOnlyInTheFile) {
+  WriteFile("[SOUND]\r\nCaution=/\x89\xb9/old.wav\r\nFire=/f.wav\r\n");  // /音/old.wav
+  SoundSettings s = File().LoadSoundSettings();
+  EXPECT_EQ(s.files[0], "/\xe9\x9f\xb3/old.wav");
+  s.files[0] = "/caf\xc3\xa9/turn.wav";       // /café/turn.wav
+  s.files[1] = "/\xe9\x9f\xb3/fire.wav";      // /音/fire.wav
+  s.files[3] = "/\xf0\x9f\x98\x80/lose.wav";  // /😀/lose.wav
+  std::string error;
+  std::array<bool, 4> notStored{};
+  ASSERT_TRUE(File().SaveSoundSettings(s, error, &notStored)) << error;
+  EXPECT_EQ(notStored, (std::array<bool, 4>{true, false, false, true}));
+  // The names it could not write keep what the file had (none for Lose).
+  EXPECT_EQ(ReadFile(),
+            "[SOUND]\r\nCaution=/\x89\xb9/old.wav\r\nFire=/\x89\xb9/fire.wav\r\n"
+            "Enable=true\r\nWin=\r\n\r\n");
+  EXPECT_NE(SoundNotStoredMessage("X").find("Shift-JIS"), std::string::npos);
+}
+
+TEST_F(SettingsTest, TheProgramsFileAndItsWaveFiles) {
+  const SettingsFile bare = SettingsFile::ForProgram(dir + "/karune");
+  EXPECT_EQ(bare.path(), dir + "/karune.INI");
+  EXPECT_EQ(bare.LoadSoundSettings().files[0], dir + "/CAUTION.WAV");
+  // Installed: the wave files lie in the data folder beside bin.
+  mkdir((dir + "/bin").c_str(), 0700);
+  mkdir((dir + "/share").c_str(), 0700);
+  mkdir((dir + "/share/karune").c_str(), 0700);
+  std::ofstream(dir + "/share/karune/CAUTION.WAV") << "RIFF";
+  EXPECT_EQ(WaveFileDirectory(dir + "/bin"), dir + "/share/karune/");
+  EXPECT_EQ(SettingsFile::ForProgram(dir + "/bin/karune").LoadSoundSettings().files[1],
+            dir + "/share/karune/FIRE.WAV");
+  std::remove((dir + "/share/karune/CAUTION.WAV").c_str());
+  EXPECT_EQ(WaveFileDirectory(dir + "/bin"), dir + "/bin/");
+  rmdir((dir + "/share/karune").c_str());
+  rmdir((dir + "/share").c_str());
+  rmdir((dir + "/bin").c_str());
+  // This program's own: beside the running test.
+  EXPECT_NE(ProgramSettingsFile().path().find("confunit_tests.INI"), std::string::npos);
+}
+
 // Every way of starting a connection goes through this one check.
 TEST(ConnectCheck, HandleAddressAndPort) {
   const std::string a = "\x82\xa0";  // あ, two bytes

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,7 +106,8 @@ bool TForm2::SaveConnectSettings(QString& message) {
   std::string error;
   if (settings_.SaveConnectSettings(s, error)) return true;
   // The path is the file system's, not Shift-JIS.
-  message = U("ﾌｧｲﾙ %1 を作成できません").arg(QString::fromLocal8Bit(settings_.path().c_str()));
+  message = FromSjis(CannotCreateFileText)
+                .replace(QLatin1String("%s"), QFile::decodeName(settingsFile().path().c_str()));
   return false;
 }
 
