@@ -241,20 +241,27 @@ TEST_F(DialogsTest, ConnectDialogRefusesFieldsItCannotUse) {
     bool host;
     QString handle, address, port;
     const char* message;  // nullptr: ignored without a word
+    ConnectError::Code code;
   } cases[] = {
-      {"empty handle", true, "", "", "7974", nullptr},
-      {"client without address", false, "me", "", "7974", nullptr},
-      {"handle of 32 bytes", true, handle32, "", "7974", "ハンドル名が長すぎます"},
-      {"handle Shift-JIS lacks", true, U("a😀"), "", "7974", "Shift-JIS で表せない"},
+      {"empty handle", true, "", "", "7974", nullptr, ConnectError::HandleEmpty},
+      {"client without address", false, "me", "", "7974", nullptr, ConnectError::AddressEmpty},
+      {"handle of 32 bytes", true, handle32, "", "7974", "ハンドル名が長すぎます",
+       ConnectError::HandleTooLong},
+      {"handle Shift-JIS lacks", true, U("a😀"), "", "7974", "Shift-JIS で表せない",
+       ConnectError::HandleNotSjis},
       {"address of 128 bytes", false, handle31, QString(128, QLatin1Char('a')), "7974",
-       "サーバーアドレスが長すぎます"},
+       "サーバーアドレスが長すぎます", ConnectError::AddressTooLong},
       {"address Shift-JIS lacks", false, "me", U("ü😀.example"), "7974",
-       "サーバーアドレスに Shift-JIS"},
-      {"port not a number", true, "me", "", "79x4", "'79x4' は数値ではありません"},
-      {"empty port", false, "me", "127.0.0.1", "", "'' は数値ではありません"},
-      {"port 0", true, "me", "", "0", "1 から 65535"},
-      {"port 65536", false, "me", "127.0.0.1", "65536", "1 から 65535"},
-      {"negative port", true, "me", "", "-5", "1 から 65535"},
+       "サーバーアドレスに Shift-JIS", ConnectError::AddressNotSjis},
+      {"port not a number", true, "me", "", "79x4", "'79x4' は数値ではありません",
+       ConnectError::PortNotNumber},
+      {"empty port", false, "me", "127.0.0.1", "", "'' は数値ではありません",
+       ConnectError::PortNotNumber},
+      {"port 0 on a client", false, "me", "127.0.0.1", "0", "1 から 65535",
+       ConnectError::PortOutOfRange},
+      {"port 65536", false, "me", "127.0.0.1", "65536", "1 から 65535",
+       ConnectError::PortOutOfRange},
+      {"negative port", true, "me", "", "-5", "1 から 65535", ConnectError::PortOutOfRange},
   };
   MakeDialogs();
   Ui(*form).MENU_CONNECT->trigger();
@@ -266,6 +273,9 @@ TEST_F(DialogsTest, ConnectDialogRefusesFieldsItCannotUse) {
     if (c.message) {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_TRUE(messages[0].contains(U(c.message))) << messages[0].toStdString();
+      // The text every other way of starting shows for the same refusal.
+      EXPECT_EQ(messages[0],
+                FromSjis(ConnectMessage({c.code, ToSjis(c.address).bytes, ToSjis(c.port).bytes})));
     } else {
       EXPECT_TRUE(messages.empty());
     }
@@ -290,9 +300,11 @@ TEST_F(DialogsTest, AFailedStartSaysWhyOnceAndKeepsEverything) {
     const char* name;
     bool host;
     QString port;
+    ConnectError::Code code;
   } cases[] = {
-      {"host on a port in use", true, QString::number(busy.port())},
-      {"client where nobody listens", false, QString::number(FreePort())},
+      {"host on a port in use", true, QString::number(busy.port()), ConnectError::CannotListen},
+      {"client where nobody listens", false, QString::number(FreePort()),
+       ConnectError::HostUnreachable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,6 +313,8 @@ TEST_F(DialogsTest, AFailedStartSaysWhyOnceAndKeepsEverything) {
     connect().Button1Click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(c.port)) << messages[0].toStdString();
+    EXPECT_EQ(messages[0],
+              FromSjis(ConnectMessage({c.code, c.host ? "" : "127.0.0.1", c.port.toStdString()})));
     EXPECT_FALSE(Connected());
     EXPECT_EQ(State(), MenuState::NotConnected);
     EXPECT_TRUE(Ui(*form).MENU_CONNECT->isEnabled());

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,7 +68,9 @@ class InfoDialogsTest : public ::testing::Test {
   void Make(QString ini = QString(), QStringList manuals = {}) {
     if (ini.isEmpty()) ini = Ini();
     dialogs = std::make_unique<InfoDialogs>(
-        *form, SettingsFile(ini.toStdString(), ToSjis(dir.path() + QLatin1Char('/')).bytes),
+        *form,
+        SettingsFile(QFile::encodeName(ini).toStdString(),
+                     QFile::encodeName(dir.path() + QLatin1Char('/')).toStdString()),
         manuals);
     dialogs->showMessage = [this](const QString& m) { messages.push_back(m); };
     sound().showMessage = [this](const QString& m) { messages.push_back(m); };
@@ -250,6 +253,52 @@ TEST_F(InfoDialogsTest, OkStoresTheValuesOrSaysWhyNotAndStaysOpen) {
   EXPECT_EQ(messages[0], U("ﾌｧｲﾙ %1 を作成できません").arg(unwritable));
   EXPECT_TRUE(sound().isVisible());
   EXPECT_EQ(HearAll()[0], U("/none/kept.wav"));
+}
+
+// A file picked in a folder whose name Shift-JIS cannot spell plays as
+// picked; OK says that its name cannot be stored, and it stays in effect.
+TEST_F(InfoDialogsTest, AFileNameShiftJisLacksPlaysAsPickedAndItsSaveSaysSo) {
+  StoreFourFiles();
+  const QString folder = dir.path() + U("/café 😀");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString picked = folder + U("/turn.wav");
+  WriteAll(picked, "RIFF");
+  ASSERT_TRUE(QFileInfo::exists(picked));
+  Make();
+  ShowSound();
+  nextPick = picked;
+  heard.clear();
+  QTest::mouseClick(sound().Button3, Qt::LeftButton);
+  EXPECT_EQ(sound().Edit1->text(), picked);
+  // Found where it lies: no alert for a missing file, and the cue had it whole.
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(form->cues.currentFile(), picked);
+  EXPECT_EQ(form->cues.PlayCue(CueTurn), CueOutcome::Silent);  // no audio output here
+  EXPECT_EQ(form->cues.currentFile(), picked);
+
+  QTest::mouseClick(sound().Button1, Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains(U("「手番が回ってきたとき」"))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(U("Shift-JIS"))) << messages[0].toStdString();
+  EXPECT_FALSE(sound().isVisible());
+  // The file keeps the name it had; the run keeps the one picked.
+  EXPECT_EQ(ReadAll(Ini()),
+            "[SOUND]\r\nEnable=true\r\nCaution=/none/turn.wav\r\nFire=/none/pass.wav\r\n"
+            "Win=/none/win.wav\r\nLose=/none/lose.wav\r\n\r\n");
+  form->cues.PlayCue(CueTurn);
+  EXPECT_EQ(form->cues.currentFile(), picked);
+
+  // A Japanese folder name is Shift-JIS in the file and the same name again
+  // when read back.
+  const QString japanese = dir.path() + U("/音/turn.wav");
+  ShowSound();
+  sound().Edit1->setText(japanese);
+  messages.clear();
+  QTest::mouseClick(sound().Button1, Qt::LeftButton);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(ReadAll(Ini()).find("/\x89\xb9/turn.wav"), std::string::npos);
+  sound().LoadSoundSettings();
+  EXPECT_EQ(sound().Edit1->text(), japanese);
 }
 
 // ---------------------------------------------------------------- rules
@@ -551,11 +600,11 @@ TEST(InstalledProgram, FindsItsSoundsAndAudioModuleInTheirFolders) {
   QDir(root.path()).mkpath(U("bin"));
   QDir(root.path()).mkpath(U("share/karune"));
   // Nothing anywhere: beside the executable, where a build has them.
-  EXPECT_EQ(FromSjis(SoundFileDirectory(bin)), bin + U("/"));
+  EXPECT_EQ(QFile::decodeName(SoundFileDirectory(bin).c_str()), bin + U("/"));
   WriteAll(root.path() + U("/share/karune/CAUTION.WAV"), "RIFF");
-  EXPECT_EQ(FromSjis(SoundFileDirectory(bin)), root.path() + U("/share/karune/"));
+  EXPECT_EQ(QFile::decodeName(SoundFileDirectory(bin).c_str()), root.path() + U("/share/karune/"));
   WriteAll(bin + U("/CAUTION.WAV"), "RIFF");
-  EXPECT_EQ(FromSjis(SoundFileDirectory(bin)), bin + U("/"));
+  EXPECT_EQ(QFile::decodeName(SoundFileDirectory(bin).c_str()), bin + U("/"));
 
   const QStringList modules = AudioModuleCandidates(bin);
   ASSERT_EQ(modules.size(), 2);

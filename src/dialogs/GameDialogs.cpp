@@ -1,16 +1,8 @@
 #include "dialogs/GameDialogs.h"
 
-#include <QCoreApplication>
-
 #include "table/Mainunit.h"
-#include "table/Sound.h"
 
 namespace karune {
-
-SettingsFile ProgramSettingsFile() {
-  const QByteArray exe = QCoreApplication::applicationFilePath().toLocal8Bit();
-  return SettingsFile(SettingsFile::PathFor(exe.toStdString()), ProgramDirectory());
-}
 
 GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
     : form(f),

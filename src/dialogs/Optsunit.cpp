@@ -1,6 +1,7 @@
 #include "dialogs/Optsunit.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -97,7 +98,7 @@ SoundSettings TForm6::Settings() const {
   SoundSettings s;
   s.enabled = CheckBox1->isChecked();
   for (int row = 0; row < 4; ++row)
-    s.files[static_cast<size_t>(row)] = ToSjis(FileField(row)->text()).bytes;
+    s.files[static_cast<size_t>(row)] = QFile::encodeName(FileField(row)->text()).toStdString();
   return s;
 }
 
@@ -105,14 +106,27 @@ void TForm6::LoadSoundSettings() {
   const SoundSettings s = settings_.LoadSoundSettings();
   CheckBox1->setChecked(s.enabled);
   for (int row = 0; row < 4; ++row)
-    FileField(row)->setText(FromSjis(s.files[static_cast<size_t>(row)]));
+    FileField(row)->setText(QFile::decodeName(s.files[static_cast<size_t>(row)].c_str()));
 }
 
 bool TForm6::SaveSoundSettings(QString& message) {
   std::string error;
-  if (settings_.SaveSoundSettings(Settings(), error)) return true;
-  message = FromSjis(error);
-  return false;
+  std::array<bool, 4> notStored{};
+  if (!settings_.SaveSoundSettings(Settings(), error, &notStored)) {
+    // The path is the file system's, not Shift-JIS.
+    message = FromSjis(CannotCreateFileText)
+                  .replace(QLatin1String("%s"), QFile::decodeName(settingsFile().path().c_str()));
+    return false;
+  }
+  QLabel* const labels[] = {Label1, Label2, Label3, Label4};
+  std::string cues;
+  for (size_t row = 0; row < 4; ++row) {
+    if (!notStored[row]) continue;
+    if (!cues.empty()) cues += "\x81\x41";  // 、
+    cues += ToSjis(labels[row]->text()).bytes;
+  }
+  message = cues.empty() ? QString() : FromSjis(SoundNotStoredMessage(cues));
+  return true;
 }
 
 void TForm6::ShowFromMainWindow() {
@@ -129,6 +143,8 @@ void TForm6::Button1Click() {
     if (showMessage) showMessage(message);
     return;
   }
+  // Stored but for a file name Shift-JIS cannot spell, which still plays.
+  if (!message.isEmpty() && showMessage) showMessage(message);
   close();
 }
 
