@@ -183,10 +183,10 @@ TEST_F(GameOnOneCopy, IsMyMoveFollowsTurnMoveSentAndGameEnd) {
   Start({"a", "b", "c", "d"}, hands);
   ASSERT_EQ(game.turn, 0);
   EXPECT_TRUE(game.IsMyMove());
-  game.moveSent = 1;
+  game.local.moveSent = 1;
   EXPECT_FALSE(game.IsMyMove());
   Apply("T20");  // the relay comes back: moveSent clears, the turn passes
-  EXPECT_EQ(game.moveSent, 0);
+  EXPECT_EQ(game.local.moveSent, 0);
   EXPECT_EQ(game.turn, 1);
   EXPECT_FALSE(game.IsMyMove());
   Apply("T05");
@@ -344,9 +344,7 @@ TEST(Digest, SameLinesSameDigestOnEveryCopy) {
   // Play the first fitting move of each turn for a while, on every copy.
   for (int step = 0; step < 30 && copies[0]->gameRunning; ++step) {
     const Move m = copies[0]->LegalMoves().front();
-    const std::string l = m.kind == Move::Play    ? line::Play(m.card)
-                          : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
-                                                  : line::Pass();
+    const std::string l = line::ForMove(m);
     for (auto& g : copies) line::ApplyGameLine(*g, l);
     for (auto& g : copies) EXPECT_EQ(g->Digest(), copies[0]->Digest()) << "step " << step;
   }
@@ -389,7 +387,8 @@ TEST(Digest, EveryFieldCounts) {
       "running", [&] { g.gameRunning = 0; }, [&] { g.gameRunning = 1; });
   // What differs between copies by design does not count.
   p.hand.SortByRank();
-  g.sortMode = 1;
+  p.hand[0].selected = 1;
+  g.local = {1, 1, 1};  // the copy's own view: sort mode, stale tokens, a move on its way
   g.ownSeat = 2;
   p.position = 4;
   EXPECT_EQ(g.Digest(), base);

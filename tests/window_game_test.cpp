@@ -38,12 +38,12 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   form->game.onGameEnd = [&](const GameState& g) { endDigests.push_back(g.Digest()); };
   std::string error;
   ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
-  const int port = form->client->port();
+  const int port = form->connection()->port();
   auto b1 = Bot("bot1", port, 3);
   auto b2 = Bot("bot2", port, 4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 3; }, 5000));
 
-  form->MENU_START->trigger();
+  Ui(*form).MENU_START->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0; }, 10000));
   RandomSource choice(9);
   int moves = 0;
@@ -53,7 +53,7 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
       const std::vector<Move> legal = form->game.LegalMoves();
       const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
       MakeMove(*form, m);
-      ASSERT_TRUE(form->game.moveSent)
+      ASSERT_TRUE(form->game.local.moveSent)
           << "the window refused a legal move, kind " << int(m.kind) << " card " << m.card;
       ++moves;
     }
@@ -61,7 +61,7 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   }
   ASSERT_EQ(endDigests.size(), 1u) << "the game did not end";
   EXPECT_GT(moves, 0);
-  EXPECT_EQ(form->client->menuState(), MenuState::HostIdle) << "the host's game was released";
+  EXPECT_EQ(form->connection()->menuState(), MenuState::HostIdle) << "the host's game was released";
 
   char want[32];
   std::snprintf(want, sizeof want, "digest=%016" PRIx64, endDigests[0]);
@@ -105,7 +105,7 @@ TEST(WindowGame, ClosingDuringAPauseLetsTheHandlerFinishSafely) {
   QTimer::singleShot(300, form.get(), [&] {
     closedInPause = form->mainThread.playing();
     form->close();
-    tableAtClose = form->Image1->canvas().copy();
+    tableAtClose = Ui(*form).Image1->canvas().copy();
     for (ImageView* v : form->seats.tokenImages) tokensAtClose.push_back(v->canvas().copy());
     stepsAtClose = form->mainThread.stepsTaken();
   });
@@ -121,7 +121,7 @@ TEST(WindowGame, ClosingDuringAPauseLetsTheHandlerFinishSafely) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return applied >= 5; }, 5000));
   EXPECT_NE(form->game.turn, turn);
   QTest::qWait(100);
-  EXPECT_EQ(form->Image1->canvas(), tableAtClose) << "the sevens left were not drawn";
+  EXPECT_EQ(Ui(*form).Image1->canvas(), tableAtClose) << "the sevens left were not drawn";
   for (size_t p = 0; p < tokensAtClose.size(); ++p)
     EXPECT_EQ(form->seats.tokenImages[p]->canvas(), tokensAtClose[p]) << "the pass was not drawn";
   EXPECT_EQ(form->mainThread.stepsTaken(), stepsAtClose);

@@ -158,18 +158,8 @@ void BotPlayer::ConnectionEnded() {
 void BotPlayer::MaybeMove() {
   if (!synced_ || leaving_ || !game_.IsMyMove()) return;
   const Move m = ChooseMove(game_, settings_.strategy, random_, settings_.smart);
-  switch (m.kind) {
-    case Move::Play:
-      connection_->SendToHost(line::Play(m.card));
-      break;
-    case Move::Joker:
-      connection_->SendToHost(line::Joker(m.forced, m.card));
-      break;
-    case Move::Pass:
-      connection_->SendToHost(line::Pass());
-      break;
-  }
-  game_.moveSent = 1;
+  connection_->SendToHost(line::ForMove(m));
+  game_.local.moveSent = 1;
 }
 
 bool BotPlayer::EverySeatLoggedIn() const {

@@ -1,63 +1,10 @@
 #include "client/Guesunit.h"
 
-#include <cctype>
 #include <stdexcept>
 
 #include "net/Catalogue.h"
 
 namespace karune {
-
-namespace {
-// Messages for the user, Shift-JIS.
-const char kNotANumber[] =
-    "'%s' \x82\xcd\x90\x94\x92\x6c\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";  // は数値ではありません
-// ハンドルは 31 バイト以内にしてください
-const char kHandleTooLong[] =
-    "\x83\x6e\x83\x93\x83\x68\x83\x8b\x82\xcd 31 \x83\x6f\x83\x43\x83\x67\x88\xc8\x93\xe0\x82\xc9"
-    "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-// アドレスは 127 バイト以内にしてください
-const char kAddressTooLong[] =
-    "\x83\x41\x83\x68\x83\x8c\x83\x58\x82\xcd 127 \x83\x6f\x83\x43\x83\x67\x88\xc8\x93\xe0\x82\xc9"
-    "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-// ポート番号は 1 から 65535 までにしてください
-const char kPortRange[] =
-    "\x83\x7c\x81\x5b\x83\x67\x94\xd4\x8d\x86\x82\xcd 1 \x82\xa9\x82\xe7 65535 \x82\xdc\x82\xc5"
-    "\x82\xc9\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-
-std::string Formatted(const char* fmt, std::string_view arg) {
-  std::string out;
-  for (const char* p = fmt; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      out += arg;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-}  // namespace
-
-bool ParsePort(std::string_view text, int& port) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  size_t end = text.size();
-  while (end > i && text[end - 1] == ' ') --end;
-  bool negative = false;
-  if (i < end && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i == end) return false;
-  long long v = 0;
-  for (; i < end; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    v = v * 10 + (text[i] - '0');
-    if (v > 0x7fffffffLL) return false;
-  }
-  port = static_cast<int>(negative ? -v : v);
-  return true;
-}
 
 GuesProc::GuesProc(ClientConnection& owner, std::unique_ptr<SockDesc> c)
     : conn(std::move(c)), owner_(owner) {
@@ -137,33 +84,25 @@ void ClientConnection::SetMenuState(MenuState state) {
   view_.MenuStateChanged(state);
 }
 
-int ClientConnection::StartConnection(const ConnectSettings& settings, std::string& error) {
-  error.clear();
-  if (client_) return -1;  // one connection at a time
-  if (settings.handle.size() > MaxHandleBytes) {
-    error = kHandleTooLong;
-    return -1;
-  }
-  if (!settings.hostMode && settings.address.size() > MaxAddressBytes) {
-    error = kAddressTooLong;
-    return -1;
-  }
+int ClientConnection::StartConnection(const ConnectSettings& settings, std::string& message) {
+  const ConnectError e = StartConnection(settings);
+  message = ConnectMessage(e);
+  return e.ok() ? 0 : -1;
+}
+
+ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) {
+  int port = 0;
+  ConnectError error = CheckConnectSettings(settings, {}, &port);
+  if (!error.ok()) return error;
+  const auto failed = [&error](ConnectError::Code code) {
+    error.code = code;
+    return error;
+  };
+  if (client_) return failed(ConnectError::AlreadyConnected);
   try {
     sock_ = std::make_unique<SockTCP>();
   } catch (const std::runtime_error&) {
-    return -1;
-  }
-  int port = 0;
-  if (!ParsePort(settings.portText, port)) {
-    error = Formatted(kNotANumber, settings.portText);
-    sock_.reset();
-    return -1;
-  }
-  // 0 lets the host take any free port; a user always names one.
-  if (port < 0 || port > 65535 || (port == 0 && !settings.hostMode)) {
-    error = kPortRange;
-    sock_.reset();
-    return -1;
+    return failed(ConnectError::NoNetwork);
   }
   ownHandle_ = settings.handle;
   game_.ownHandle = ownHandle_;
@@ -173,7 +112,7 @@ int ClientConnection::StartConnection(const ConnectSettings& settings, std::stri
   if (settings.hostMode) {
     if (sock_->Listen(port) != 0) {
       sock_.reset();
-      return -1;
+      return failed(ConnectError::CannotListen);
     }
     port_ = sock_->ListenPort();
     host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_, game_.gameRunning);
@@ -188,10 +127,11 @@ int ClientConnection::StartConnection(const ConnectSettings& settings, std::stri
       conn = sock_->Connect(hostAddress_, port_);
     }
     if (!conn) {
+      error.portText = std::to_string(port_);
       sock_->CloseListener();
       WaitForHostThreads();
       Teardown();
-      return -1;
+      return failed(ConnectError::OwnHostUnreachable);
     }
   } else {
     hostAddress_ = settings.address;
@@ -199,7 +139,7 @@ int ClientConnection::StartConnection(const ConnectSettings& settings, std::stri
     conn = sock_->Connect(hostAddress_, port_);
     if (!conn) {
       sock_.reset();
-      return -1;
+      return failed(ConnectError::HostUnreachable);
     }
   }
   // Lines to the host are few and each is waited for.
@@ -210,7 +150,7 @@ int ClientConnection::StartConnection(const ConnectSettings& settings, std::stri
   SetMenuState(settings.hostMode ? MenuState::HostIdle : MenuState::Client);
   view_.SetStatusText(0, ownHandle_);
   view_.SetStatusText(1, sock_->localAddress);
-  return 0;
+  return error;
 }
 
 void ClientConnection::SendToHost(std::string_view text) {

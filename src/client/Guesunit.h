@@ -18,6 +18,7 @@
 #include "host/Hostunit.h"
 #include "host/Userctl.h"
 #include "net/Socktcp.h"
+#include "settings/ConnectError.h"
 #include "settings/Settings.h"
 
 namespace karune {
@@ -73,9 +74,11 @@ class ClientConnection {
   ClientConnection(const ClientConnection&) = delete;
   ClientConnection& operator=(const ClientConnection&) = delete;
 
-  // 0 on success, -1 on failure; error then holds a message for the user
-  // (Shift-JIS), or is empty where nothing is shown (network failures).
-  int StartConnection(const ConnectSettings& settings, std::string& error);
+  // Checks the settings (CheckConnectSettings) and starts; ok() when the
+  // connection is up, else why not.
+  ConnectError StartConnection(const ConnectSettings& settings);
+  // The same as 0 or -1; message then holds ConnectMessage of the error.
+  int StartConnection(const ConnectSettings& settings, std::string& message);
   // Sends one line to the host when connected.
   void SendToHost(std::string_view text);
   // Sends a chat text, cut so that the line the host relays still fits; the
@@ -127,8 +130,5 @@ class ClientConnection {
   std::atomic<bool> loginRefused_{false};
   MenuState menuState_ = MenuState::NotConnected;
 };
-
-// Reads a port text as a whole decimal number; false if it is not one.
-bool ParsePort(std::string_view text, int& port);
 
 }  // namespace karune

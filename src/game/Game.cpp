@@ -30,17 +30,17 @@ int32_t AddPoints(int32_t score, int32_t points) {
   constexpr int64_t kLowest = -999999999, kHighest = INT32_MAX;
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{score} + points, kLowest, kHighest));
 }
+}  // namespace
 
 std::string ScoreText(int score) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%9d", score);
   return buf;
 }
-}  // namespace
 
 bool GameState::IsMyMove() const {
   return Running() && isPlayer && ownSeat == turn && turn >= 0 && turn < players->count &&
-         (*players)[turn].active && !moveSent;
+         (*players)[turn].active && !local.moveSent;
 }
 
 SeatHand GameState::HandShown(int seat) const {
@@ -56,7 +56,7 @@ void GameState::ShowHand(int seat) {
 
 void GameState::SortHand(int seat) {
   CardStack& hand = (*players)[seat].hand;
-  if (sortMode == 0) {
+  if (local.sortMode == 0) {
     hand.SortByCode();
   } else {
     hand.SortByRank();
@@ -70,9 +70,8 @@ void GameState::OnSeatLine(int seat, int score, std::string_view handle) {
     isPlayer = 0;
     ownSeat = 0;
     turn = 0;
-    sortMode = 0;
-    tokensStale = 1;
-    moveSent = 0;
+    local = CopyView{};
+    local.tokensStale = 1;
     OnTable = FreshTable();
     view_->ResetSeatDisplay();
   }
@@ -105,7 +104,7 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
     type_player& p = ps[i];
     p.passes = 0;
     p.active = 1;
-    p.position = (n + i - ownSeat) % n;
+    p.position = PositionOf(i);
     view_->SetSeatName(p.position, p.name);
     view_->SetSeatScore(p.position, ScoreText(p.score));
   }
@@ -167,12 +166,12 @@ void GameState::AdvanceTurn() {
   }
   if (turn == ownSeat) {
     view_->PlayCue(CueTurn);
-    if (ps[turn].passes != 0 && tokensStale) {
+    if (ps[turn].passes != 0 && local.tokensStale) {
       view_->DrawPassTokens(0, 3 - ps[turn].passes);
-      tokensStale = 0;
+      local.tokensStale = 0;
     }
   } else {
-    tokensStale = 1;
+    local.tokensStale = 1;
   }
 }
 
@@ -249,6 +248,28 @@ int GameState::HolderOf(int card, int except) const {
   return -1;
 }
 
+void GameState::FinishMove() {
+  if (nextTopRank == nextBottomRank) {
+    AwardLastRank();
+  } else {
+    AdvanceTurn();
+  }
+}
+
+void GameState::ApplyMove(const Move& move) {
+  switch (move.kind) {
+    case Move::Play:
+      OnPlayLine(move.card);
+      break;
+    case Move::Joker:
+      OnJokerLine(move.forced, move.card);
+      break;
+    case Move::Pass:
+      OnPassLine();
+      break;
+  }
+}
+
 void GameState::OnPlayLine(int card) {
   if (!Running() || !IsCard(card)) return;
   CardPlayer& ps = *players;
@@ -256,7 +277,7 @@ void GameState::OnPlayLine(int card) {
   const int e = hand.Find(card);
   if (e < 0) return;
 
-  moveSent = 0;
+  local.moveSent = 0;
   OnTable[static_cast<std::size_t>(card)] = 1;
   hand[e].selected = 1;
   if (!MoveIsOwn()) {
@@ -267,11 +288,7 @@ void GameState::OnPlayLine(int card) {
   hand.RemoveAt(e);
   ShowHand(turn);
   if (hand.count == 0) AwardTopRank(turn);
-  if (nextTopRank == nextBottomRank) {
-    AwardLastRank();
-  } else {
-    AdvanceTurn();
-  }
+  FinishMove();
 }
 
 void GameState::OnJokerLine(int forced, int own) {
@@ -283,7 +300,7 @@ void GameState::OnJokerLine(int forced, int own) {
   const int holder = HolderOf(forced, turn);
   if (j < 0 || a < 0 || holder < 0) return;
 
-  moveSent = 0;
+  local.moveSent = 0;
   hand[j].selected = 1;
   hand[a].selected = 1;
   if (!MoveIsOwn()) {
@@ -313,18 +330,14 @@ void GameState::OnJokerLine(int forced, int own) {
     return;
   }
   if (hand.count == 0) AwardTopRank(turn);
-  if (nextTopRank == nextBottomRank) {
-    AwardLastRank();
-  } else {
-    AdvanceTurn();
-  }
+  FinishMove();
 }
 
 void GameState::OnPassLine() {
   if (!Running()) return;
   type_player& p = (*players)[turn];
   const int passes = p.passes;
-  moveSent = 0;
+  local.moveSent = 0;
   view_->PlayCue(CuePass);
   if (passes < 3) {
     if (p.position == 0) {
@@ -336,11 +349,7 @@ void GameState::OnPassLine() {
   } else {
     EliminateSeat(turn);
   }
-  if (nextTopRank == nextBottomRank) {
-    AwardLastRank();
-  } else {
-    AdvanceTurn();
-  }
+  FinishMove();
 }
 
 void GameState::EndGame() {

@@ -25,6 +25,7 @@ int32_t RankPoints(int seats, int rank);
 // Texts the game shows, as Shift-JIS bytes.
 inline constexpr std::string_view WinnerText = "\x97\x44\x8f\x9f";  // 優勝
 std::string RankText(int rank);                                     // "優勝" or "%d位"
+std::string ScoreText(int score);                                   // "%9d", as the seats show it
 
 // The two steps of a game end that only the host's own copy takes.
 class HostGameHooks {
@@ -42,6 +43,16 @@ struct Move {
   bool operator==(const Move&) const = default;
 };
 
+// What only this copy sees of the game: every copy has its own, and no two
+// copies need agree on it, so it stays out of the digest. The seats' display
+// positions and the raised flags of the hands are of the same kind; they stay
+// in the seats and the card stacks, where the drawing reads them.
+struct CopyView {
+  int32_t sortMode = 0;  // 0 by code, 1 by rank
+  uint8_t tokensStale = 0;
+  uint8_t moveSent = 0;  // a move line is on its way to the host and back
+};
+
 class GameState {
  public:
   explicit GameState(Presentation& view) : view_(&view) {}
@@ -53,9 +64,7 @@ class GameState {
   uint8_t isPlayer = 0;
   int32_t ownSeat = 0;  // the local seat, or the viewed seat of a spectator
   int32_t turn = 0;
-  int32_t sortMode = 0;  // 0 by code, 1 by rank
-  uint8_t tokensStale = 0;
-  uint8_t moveSent = 0;
+  CopyView local;
   // Written on the main thread, read by the host's connection threads.
   std::atomic<uint8_t> gameRunning{0};
   int32_t nextTopRank = 1;
@@ -72,6 +81,8 @@ class GameState {
   void OnPlayLine(int card);
   void OnJokerLine(int forced, int own);
   void OnPassLine();
+  // A T, J or P line's move, to the handler of its kind.
+  void ApplyMove(const Move& move);
   // The E line, and the end after the last rank; ignored while no game runs.
   void EndGame();
 
@@ -91,6 +102,9 @@ class GameState {
   void ShowHand(int seat);
   bool MoveIsOwn() const { return turn == ownSeat && isPlayer; }
   int SeatCount() const { return players ? players->count : 0; }
+  // Where a seat is shown: the local (or viewed) seat at 0, the others in
+  // seating order after it.
+  int PositionOf(int seat) const { return (SeatCount() + seat - ownSeat) % SeatCount(); }
 
   // Whether the seat to move may make this move now: the card is held and
   // playable; for a joker play the joker is held and the forced card is held
@@ -102,7 +116,8 @@ class GameState {
 
   // Stable digest of everything all copies share: table flags, seats (handle,
   // score, passes, active, the set of cards in the hand), turn, rank counters
-  // and gameRunning. Display order and per-copy view fields are left out.
+  // and gameRunning. What only this copy sees (`local`, the display
+  // positions, the hand order, the raised flags) is left out.
   uint64_t Digest() const;
 
   Presentation& view() { return *view_; }
@@ -111,6 +126,9 @@ class GameState {
  private:
   bool Running() const { return gameRunning.load(std::memory_order_relaxed) != 0 && players; }
   int HolderOf(int card, int except) const;
+  // The end of every move: the last rank when the counters meet, else the
+  // turn passes on.
+  void FinishMove();
 
   Presentation* view_;
 };

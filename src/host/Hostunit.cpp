@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "net/Catalogue.h"
+#include "net/Sjis.h"
 
 namespace karune {
 
@@ -96,7 +97,7 @@ void HostProc::ReplayGameLog() {
   if (!log.exists) return;
   const size_t n = std::min<size_t>(log.bytes.size(), LineBufferSize);
   if (n < 2) return;
-  conn->SendLine(std::string_view(log.bytes).substr(0, n - 2));
+  conn->SendLine(sjis::CutToBytes(log.bytes, n - 2));
 }
 
 void HostProc::OnChat() {
@@ -124,17 +125,8 @@ void HostProc::OnGameLine() {
     // A move only from the player to move, and only one that fits the game.
     if (!ref.gameRunning.load() || !ref.players) return;
     if ((*ref.players)[ref.turn].name != handle) return;
-    Move m;
-    if (kind == 'T') {
-      const auto card = line::ReadPlay(l);
-      if (!card) return;
-      m = {Move::Play, *card, 0};
-    } else if (kind == 'J') {
-      const auto f = line::ReadJoker(l);
-      if (!f) return;
-      m = {Move::Joker, f->own, f->forced};
-    }
-    if (!ref.MoveFits(m)) return;
+    const std::optional<Move> m = line::ReadMove(l);
+    if (!m || !ref.MoveFits(*m)) return;
   }
   // The referee moves on first, so that the next to move is known.
   line::ApplyGameLine(ref, l);
