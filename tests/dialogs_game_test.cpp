@@ -121,6 +121,8 @@ class DialogsTest : public ::testing::Test {
   void MakeDialogs(const std::string& settingsPath) {
     dialogs.reset();
     dialogs = std::make_unique<GameDialogs>(*form, SettingsFile(settingsPath, dir + "/"));
+    // The file asks every question; nobody here would answer one.
+    form->confirmSettings = {false, false, false, false};
     dialogs->form2->showMessage = [this](const QString& m) { messages.push_back(m); };
     dialogs->form4->showMessage = [this](const QString& m) { messages.push_back(m); };
   }

@@ -2,12 +2,15 @@
 // window's commands.
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "dialogs/Connunit.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Makeunit.h"
 #include "dialogs/Scorunit.h"
+#include "dialogs/Summary.h"
 #include "settings/Confunit.h"
 
 namespace karune {
@@ -23,6 +26,11 @@ class GameDialogs : public DialogSet {
   std::unique_ptr<TForm2> form2;  // connection
   std::unique_ptr<TForm4> form4;  // player selection
   std::unique_ptr<TForm5> form5;  // scores
+  std::unique_ptr<TGameSummary> summary;
+  // Where the questions turned off are kept.
+  SettingsFile settings;
+  // A settings file that cannot be written; a message box unless a test records it.
+  std::function<void(const QString&)> showMessage;
 };
 
 }  // namespace karune
