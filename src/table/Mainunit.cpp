@@ -836,7 +836,11 @@ void TForm1::TellEvent(const GameEvent& e) {
   if (e.kind == GameEvent::GameEnded) {
     SetTurnStatus(QString());
     sessionGames_.push_back(e.result);
-    if (dialogs.gameEnded) dialogs.gameEnded();
+    // After the line's handler: the host's copy has then released its game
+    // and can start the next.
+    QTimer::singleShot(0, this, [this] {
+      if (dialogs.gameEnded) dialogs.gameEnded();
+    });
   }
 }
 
