@@ -187,7 +187,7 @@ void ClientConnection::HandleLine(const char* text) {
       if (lobby_.OnScoreLine(l)) view_.ScoreListChanged();
       break;
     default:
-      if (line::ApplyGameLine(game_, l)) view_.GameLineApplied(l[0]);
+      if (recorder_.Apply(game_, l)) view_.GameLineApplied(l[0]);
       break;
   }
 }
@@ -207,6 +207,7 @@ void ClientConnection::Teardown() {
 }
 
 void ClientConnection::OnClientEnd(GuesProc* proc) {
+  recorder_.ConnectionEnded(game_);
   const auto alive = alive_;
   ending_ = true;
   connected_ = false;

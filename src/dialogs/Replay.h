@@ -1,0 +1,99 @@
+// The replay viewer: a game record played on the main window's table with
+// the game's own drawing, step by step or at the game's pace.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <memory>
+
+#include "client/Record.h"
+#include "game/Game.h"
+#include "game/Presentation.h"
+
+class QLabel;
+class QPushButton;
+
+namespace karune {
+
+class TForm1;
+
+// Hands the game's drawing to the window's; a pause becomes time owed
+// before the next line, so that nothing waits inside a line.
+class ReplayPresentation : public Presentation {
+ public:
+  explicit ReplayPresentation(Presentation& target) : t_(target) {}
+  bool sound = false;
+  int owed = 0;  // milliseconds of the pauses since last taken
+
+  void ResetSeatDisplay() override { t_.ResetSeatDisplay(); }
+  void DrawTableCell(int code, int image) override { t_.DrawTableCell(code, image); }
+  void DrawSeatHand(int seat) override { t_.DrawSeatHand(seat); }
+  void SetSeatName(int position, std::string_view text) override { t_.SetSeatName(position, text); }
+  void SetSeatScore(int position, std::string_view text) override {
+    t_.SetSeatScore(position, text);
+  }
+  void ShowRank(int position, std::string_view text) override { t_.ShowRank(position, text); }
+  void HideRanks() override { t_.HideRanks(); }
+  void SetTurnHighlight(int position, bool on) override { t_.SetTurnHighlight(position, on); }
+  void DrawPassTokens(int position, int number) override { t_.DrawPassTokens(position, number); }
+  void BurnPassToken(int index) override { t_.BurnPassToken(index); }
+  void PlayCue(int cue) override {
+    if (sound) t_.PlayCue(cue);
+  }
+  void Pause(int milliseconds) override { owed += milliseconds; }
+
+ private:
+  Presentation& t_;
+};
+
+class ReplayViewer : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Takes the window's table until it closes.
+  ReplayViewer(TForm1& form, GameRecord record);
+  ~ReplayViewer() override;
+
+  void Forward();
+  void Back();
+  void ToStart();
+  void ToEnd();
+  // At the game's pace: each line after the pauses of the one before.
+  void Play();
+  void Stop();
+
+  int position() const { return position_; }  // lines applied
+  int lineCount() const { return static_cast<int>(record_.lines.size()); }
+  bool playing() const { return timer_.isActive(); }
+  const GameState& game() const { return *game_; }
+  const GameRecord& record() const { return record_; }
+
+  // The wait after each line at the game's pace, besides its own pauses.
+  static constexpr int LineGap = 400;
+  // Tests speed the pace up; 100 is the game's.
+  int pacePercent = 100;
+
+ protected:
+  void done(int result) override;
+
+ private:
+  // Back to the start and quietly on to line n.
+  void GoTo(int n);
+  void ApplyNext();
+  void PlayStep();
+  void Release();
+  void ShowPosition();
+
+  TForm1& form_;
+  GameRecord record_;
+  ReplayPresentation view_;
+  std::unique_ptr<GameState> game_;
+  int position_ = 0;
+  bool released_ = false;
+  QTimer timer_;
+  QLabel* where_ = nullptr;
+  QPushButton *start_ = nullptr, *back_ = nullptr, *forward_ = nullptr, *end_ = nullptr,
+              *play_ = nullptr;
+};
+
+}  // namespace karune
