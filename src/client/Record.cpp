@@ -367,7 +367,19 @@ bool GameRecorder::Write(const GameRecord& r) {
   char stamp[20];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const std::string text = FormatRecord(r);
-  for (int k = 1; k <= 999; ++k) {
+  // After every record of the same second, even one the cap has removed
+  // since: the names keep the order in which the games were kept.
+  int first = 1;
+  if (DIR* dir = opendir(folder_.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string_view name = e->d_name;
+      if (IsRecordName(name) && name.substr(0, 15) == stamp)
+        first = std::max(first, std::atoi(std::string(name.substr(16, 3)).c_str()) + 1);
+    }
+    closedir(dir);
+  }
+  if (lastStamp_ == stamp) first = std::max(first, lastNumber_ + 1);
+  for (int k = first; k <= 999; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "%s-%03d.txt", stamp, k);
     const std::string path = folder_ + "/" + name;
@@ -382,6 +394,8 @@ bool GameRecorder::Write(const GameRecord& r) {
       return false;
     }
     lastWritten_ = path;
+    lastStamp_ = stamp;
+    lastNumber_ = k;
     return true;
   }
   return false;

@@ -80,6 +80,8 @@ class GameRecorder {
   int finished_ = 0;
   bool warned_ = false;
   std::string lastWritten_;
+  std::string lastStamp_;  // the second of the last name, and its number
+  int lastNumber_ = 0;
 };
 
 }  // namespace karune
