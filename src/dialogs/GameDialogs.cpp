@@ -38,6 +38,11 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
 
 bool GameDialogs::OpenReplay(const QString& path) {
   replay.reset();
+  if (form.IsConnected()) {
+    // The live game's lines draw on the same table.
+    showMessage(QString::fromUtf8("接続中は棋譜を再生できません。"));
+    return false;
+  }
   std::string error;
   std::optional<GameRecord> record = ReadRecordFile(path.toLocal8Bit().toStdString(), error);
   if (!record) {
