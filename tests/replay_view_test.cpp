@@ -85,7 +85,16 @@ class ReplayView : public ::testing::Test {
   void SetUp() override {
     form = MakeWindow(33);
     form->SetRecordSettings({true, 200});
-    form->afterGameLine = [this](char) { live.push_back(Snapshot(*form)); };
+    // A line is on screen once its steps have played: at once for a line
+    // without pauses, else when the window's queue has run empty.
+    form->afterGameLine = [this](char) {
+      ++applied;
+      if (!form->view.busy()) live[applied] = Snapshot(*form);
+    };
+    const QMetaObject::Connection shown =
+        QObject::connect(&form->mainThread, &QtMainThread::played, form.get(), [this] {
+          if (live.count(applied) == 0) live[applied] = Snapshot(*form);
+        });
     bool ended = false;
     form->game.onGameEnd = [&](const GameState&) { ended = true; };
     std::string error;
@@ -105,6 +114,9 @@ class ReplayView : public ::testing::Test {
       QTest::qWait(1);
     }
     ASSERT_TRUE(ended) << "the live game did not end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->view.busy(); }, 10000));
+    if (live.count(applied) == 0) live[applied] = Snapshot(*form);
+    QObject::disconnect(shown);
     form->afterGameLine = nullptr;
     form->game.onGameEnd = nullptr;
     recordPath = form->connection()->recorder().lastWritten();
@@ -130,14 +142,17 @@ class ReplayView : public ::testing::Test {
   // show what came before the game and are not compared.
   void ExpectLiveTable(ReplayViewer& v, int n) {
     ASSERT_EQ(v.position(), n);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->view.busy(); }, 10000));
+    const auto at = live.find(n);
+    ASSERT_NE(at, live.end()) << "no live table after line " << n;
     const Table shown = Snapshot(*form);
-    EXPECT_TRUE(shown == live[static_cast<size_t>(n - 1)])
-        << "after line " << n << ": " << Difference(shown, live[static_cast<size_t>(n - 1)]);
+    EXPECT_TRUE(shown == at->second) << "after line " << n << ": " << Difference(shown, at->second);
   }
 
   std::unique_ptr<TForm1> form;
   std::unique_ptr<GameDialogs> dialogs;
-  std::vector<Table> live;
+  int applied = 0;
+  std::map<int, Table> live;  // the table after line n
   std::string recordPath, dir;
   std::vector<QString> messages;
 };
@@ -145,7 +160,8 @@ class ReplayView : public ::testing::Test {
 TEST_F(ReplayView, EveryStepShowsTheLiveTable) {
   ASSERT_TRUE(dialogs->OpenReplay(QString::fromStdString(recordPath)));
   ReplayViewer& v = *dialogs->replay;
-  ASSERT_EQ(static_cast<size_t>(v.lineCount()), live.size());
+  ASSERT_EQ(v.lineCount(), applied);
+  ASSERT_EQ(static_cast<int>(live.size()), applied) << "every line's table was seen";
   EXPECT_TRUE(form->replaying());
   EXPECT_FALSE(Action(*form, "MENU_CONNECT")->isEnabled()) << "no connection during a replay";
   EXPECT_FALSE(Action(*form, "MENU_REPLAY")->isEnabled());
@@ -153,6 +169,7 @@ TEST_F(ReplayView, EveryStepShowsTheLiveTable) {
   EXPECT_EQ(v.position(), 0);
 
   const int deal = static_cast<int>(v.record().seats.size()) + 1;  // the D line
+  const long stepsBefore = form->mainThread.stepsTaken();
   for (int n = 1; n <= v.lineCount(); ++n) {
     v.Forward();
     if (n >= deal) ExpectLiveTable(v, n);
@@ -171,7 +188,9 @@ TEST_F(ReplayView, EveryStepShowsTheLiveTable) {
   for (int n = 0; n < deal + 3; ++n) v.Forward();
   ExpectLiveTable(v, deal + 3);
 
-  // At the game's pace (sped up), one line a timer step.
+  EXPECT_EQ(form->mainThread.stepsTaken(), stepsBefore) << "steps and jumps have no pauses";
+
+  // At the game's pace (the window's pauses, sped up), one line a timer step.
   v.pacePercent = 1;
   v.Play();
   EXPECT_TRUE(v.playing());
@@ -179,6 +198,7 @@ TEST_F(ReplayView, EveryStepShowsTheLiveTable) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return v.position() == v.lineCount(); }, 20000));
   EXPECT_FALSE(v.playing());
   ExpectLiveTable(v, v.lineCount());
+  EXPECT_GT(form->mainThread.stepsTaken(), stepsBefore) << "the game's pauses were played";
 
   v.close();
   EXPECT_FALSE(form->replaying());

@@ -326,7 +326,8 @@ int main(int argc, char** argv) {
   bool leaving = false;
   bool announced = !settings.connect.hostMode;
   while (!bot.done()) {
-    main.ProcessPending(std::chrono::milliseconds(50));
+    main.ProcessPending(bot.NextWait(std::chrono::milliseconds(50)));
+    bot.RunDue();
     // Once the host's own login is through: from then on its handle is taken.
     if (!announced && bot.synced()) {
       announced = true;

@@ -19,7 +19,7 @@ QString U(const char* utf8) {
 }  // namespace
 
 ReplayViewer::ReplayViewer(TForm1& form, GameRecord record)
-    : QDialog(&form), form_(form), record_(std::move(record)), view_(form.view) {
+    : QDialog(&form), form_(form), record_(std::move(record)), quiet_(form.view) {
   setObjectName(QStringLiteral("ReplayViewer"));
   setWindowTitle(U("棋譜再生"));
   auto* column = new QVBoxLayout(this);
@@ -68,8 +68,7 @@ void ReplayViewer::Release() {
   if (released_) return;
   released_ = true;
   timer_.stop();
-  // The table goes back to the window's own game, as the replay left it.
-  form_.view.Bind(&form_.game, &form_.CardSet(), &form_.tokenBitmaps, &form_.cues);
+  // The table stays as the replay left it, as after a live game.
   form_.SetReplaying(false);
 }
 
@@ -77,21 +76,17 @@ void ReplayViewer::GoTo(int n) {
   if (released_) return;
   Stop();
   n = std::clamp(n, 0, lineCount());
-  // The window's drawing reads the game it is bound to: the new one first.
-  auto fresh = std::make_unique<GameState>(view_);
-  form_.view.Bind(fresh.get(), &form_.CardSet(), &form_.tokenBitmaps, &form_.cues);
-  game_ = std::move(fresh);
-  view_.sound = false;
-  view_.ResetSeatDisplay();
-  for (int code = 0; code < CardCount; ++code) view_.DrawTableCell(code, EmptyCellImage);
+  form_.CardSet();  // the drawing needs the card set bound
+  game_ = std::make_unique<GameState>(quiet_);
+  quiet_.ResetSeatDisplay();
+  for (int code = 0; code < CardCount; ++code) quiet_.DrawTableCell(code, EmptyCellImage);
   for (int p = 0; p < MaxSeats; ++p) {
-    view_.SetSeatName(p, "");
-    view_.SetSeatScore(p, "");
-    view_.SetTurnHighlight(p, false);
+    quiet_.SetSeatName(p, "");
+    quiet_.SetSeatScore(p, "");
+    quiet_.SetTurnHighlight(p, false);
   }
-  view_.HideRanks();
+  quiet_.HideRanks();
   ReplayRecord(record_, *game_, n);
-  view_.owed = 0;
   position_ = n;
   ShowPosition();
 }
@@ -106,9 +101,7 @@ void ReplayViewer::ApplyNext() {
 void ReplayViewer::Forward() {
   if (released_) return;
   Stop();
-  view_.sound = false;
   ApplyNext();
-  view_.owed = 0;
 }
 
 void ReplayViewer::Back() {
@@ -122,9 +115,7 @@ void ReplayViewer::ToStart() {
 void ReplayViewer::ToEnd() {
   if (released_) return;
   Stop();
-  view_.sound = false;
   while (position_ < lineCount()) ApplyNext();
-  view_.owed = 0;
 }
 
 void ReplayViewer::Play() {
@@ -135,6 +126,7 @@ void ReplayViewer::Play() {
   }
   if (position_ >= lineCount()) GoTo(0);
   play_->setText(U("停止"));
+  gapWaited_ = true;
   timer_.start(0);
 }
 
@@ -144,19 +136,26 @@ void ReplayViewer::Stop() {
 }
 
 void ReplayViewer::PlayStep() {
-  // One line a step, its pauses waited out by the timer rather than inside
-  // the line, so that the window keeps running between steps.
-  view_.sound = true;
-  view_.owed = 0;
+  // Driven by the timer and never waiting inside a line: the window's
+  // presentation plays each line's steps and pauses from its own queue.
+  if (form_.view.busy()) {
+    timer_.start(10);
+    return;
+  }
+  if (!gapWaited_) {
+    gapWaited_ = true;
+    timer_.start(LineGap * std::max(pacePercent, 0) / 100);
+    return;
+  }
+  game_->SetView(form_.view);
   ApplyNext();
-  view_.sound = false;
+  game_->SetView(quiet_);
+  gapWaited_ = false;
   if (position_ >= lineCount()) {
     Stop();
     return;
   }
-  const int wait = (view_.owed + LineGap) * std::max(pacePercent, 0) / 100;
-  view_.owed = 0;
-  timer_.start(wait);
+  timer_.start(0);
 }
 
 void ReplayViewer::ShowPosition() {

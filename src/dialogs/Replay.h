@@ -17,17 +17,15 @@ namespace karune {
 
 class TForm1;
 
-// Hands the game's drawing to the window's; a pause becomes time owed
-// before the next line, so that nothing waits inside a line.
-class ReplayPresentation : public Presentation {
+// The game's drawing without its pauses and sounds: the steps of a jump
+// through the record show at once.
+class QuietPresentation : public Presentation {
  public:
-  explicit ReplayPresentation(Presentation& target) : t_(target) {}
-  bool sound = false;
-  int owed = 0;  // milliseconds of the pauses since last taken
+  explicit QuietPresentation(Presentation& target) : t_(target) {}
 
   void ResetSeatDisplay() override { t_.ResetSeatDisplay(); }
   void DrawTableCell(int code, int image) override { t_.DrawTableCell(code, image); }
-  void DrawSeatHand(int seat) override { t_.DrawSeatHand(seat); }
+  void DrawSeatHand(const SeatHand& hand) override { t_.DrawSeatHand(hand); }
   void SetSeatName(int position, std::string_view text) override { t_.SetSeatName(position, text); }
   void SetSeatScore(int position, std::string_view text) override {
     t_.SetSeatScore(position, text);
@@ -37,10 +35,8 @@ class ReplayPresentation : public Presentation {
   void SetTurnHighlight(int position, bool on) override { t_.SetTurnHighlight(position, on); }
   void DrawPassTokens(int position, int number) override { t_.DrawPassTokens(position, number); }
   void BurnPassToken(int index) override { t_.BurnPassToken(index); }
-  void PlayCue(int cue) override {
-    if (sound) t_.PlayCue(cue);
-  }
-  void Pause(int milliseconds) override { owed += milliseconds; }
+  void PlayCue(int) override {}
+  void Pause(int) override {}
 
  private:
   Presentation& t_;
@@ -58,7 +54,8 @@ class ReplayViewer : public QDialog {
   void Back();
   void ToStart();
   void ToEnd();
-  // At the game's pace: each line after the pauses of the one before.
+  // At the game's pace: each line with the window's own pauses and sounds,
+  // the next once the window has shown it.
   void Play();
   void Stop();
 
@@ -68,7 +65,7 @@ class ReplayViewer : public QDialog {
   const GameState& game() const { return *game_; }
   const GameRecord& record() const { return record_; }
 
-  // The wait after each line at the game's pace, besides its own pauses.
+  // The wait after each line has been shown, at the game's pace.
   static constexpr int LineGap = 400;
   // Tests speed the pace up; 100 is the game's.
   int pacePercent = 100;
@@ -86,10 +83,11 @@ class ReplayViewer : public QDialog {
 
   TForm1& form_;
   GameRecord record_;
-  ReplayPresentation view_;
+  QuietPresentation quiet_;
   std::unique_ptr<GameState> game_;
   int position_ = 0;
   bool released_ = false;
+  bool gapWaited_ = false;
   QTimer timer_;
   QLabel* where_ = nullptr;
   QPushButton *start_ = nullptr, *back_ = nullptr, *forward_ = nullptr, *end_ = nullptr,
