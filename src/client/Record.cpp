@@ -380,7 +380,7 @@ bool GameRecorder::Write(const GameRecord& r) {
   }
   if (lastStamp_ == stamp) first = std::max(first, lastNumber_ + 1);
   for (int k = first; k <= 999; ++k) {
-    char name[32];
+    char name[48];
     std::snprintf(name, sizeof name, "%s-%03d.txt", stamp, k);
     const std::string path = folder_ + "/" + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
