@@ -13,6 +13,8 @@
 #include "bot/Text.h"
 #include "client/Guesunit.h"
 #include "handover/MainThread.h"
+#include "net/Discovery.h"
+#include "net/Sjis.h"
 
 namespace {
 
@@ -274,12 +276,14 @@ int main(int argc, char** argv) {
   }
   bool leaving = false;
   bool announced = !settings.connect.hostMode;
+  std::optional<karune::LanAnnouncer> lan;  // the host on the LAN, while it runs
   while (!bot.done()) {
     main.ProcessPending(std::chrono::milliseconds(50));
     // Once the host's own login is through: from then on its handle is taken.
     if (!announced && bot.synced()) {
       announced = true;
       std::fprintf(stderr, "karune-bot: listening on port %d\n", bot.connection().port());
+      lan.emplace(karune::sjis::ToUtf8Marking(settings.connect.handle), bot.connection().port());
     }
     if (interrupted && !leaving) {
       leaving = true;
