@@ -1,15 +1,18 @@
 // Hosts on the LAN against a real avahi-daemon: one of the test's own, on a
 // D-Bus system bus of its own, on the loopback interface only. The daemon
-// runs in a mount namespace of its own where it can, so that its pid file
-// and socket never meet those of the machine's daemon.
+// runs in a network and a mount namespace of its own where it can, so that
+// it never meets the machine's daemon, its records or its pid file.
 #include "net/Discovery.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -109,10 +113,18 @@ class Child {
   std::string output_;
 };
 
-// Points the Avahi client library at a bus; read when a client is made.
-void UseSystemBus(const std::string& address) {
+// Points the Avahi client library at a bus. libdbus reads the address once
+// a process, so each test wants a process of its own, as ctest gives it.
+bool UseSystemBus(const std::string& address) {
+  static std::string used;
+  if (!used.empty() && used != address) return false;
+  used = address;
   setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+  return true;
 }
+
+constexpr char OneBusAProcess[] =
+    "libdbus keeps the first bus address a process used: run one test a process (ctest does)";
 
 // What an announcer or a browser reported, from its thread.
 struct Reports {
@@ -158,7 +170,7 @@ class LanDaemon : public ::testing::Test {
     if (access(KARUNE_DBUS_DAEMON, X_OK) != 0 || access(KARUNE_AVAHI_DAEMON, X_OK) != 0)
       GTEST_SKIP() << "dbus-daemon or avahi-daemon missing (scripts/install-deps.sh)";
     if (!StartBus()) GTEST_SKIP() << "the private D-Bus did not start: " << bus_.output();
-    UseSystemBus(busAddress_);
+    if (!UseSystemBus(busAddress_)) GTEST_SKIP() << OneBusAProcess;
   }
 
   bool StartBus() {
@@ -173,9 +185,23 @@ class LanDaemon : public ::testing::Test {
   // Empty when the daemon runs, else why not.
   std::string StartAvahi() {
     const auto ownRuntimeDir = [] {
-      // Best effort: without a namespace the daemon shares the machine's
-      // runtime folder and refuses to start beside a running one.
-      if (unshare(CLONE_NEWNS) != 0) return;
+      // Best effort. A network of its own keeps it from the machine's
+      // daemon, which would claim the same loopback address records, and
+      // from other runs of this test; without a mount namespace it shares
+      // the machine's runtime folder and refuses to start beside a running
+      // daemon.
+      if (unshare(CLONE_NEWNS | CLONE_NEWNET) == 0) {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        ifreq lo{};
+        std::strcpy(lo.ifr_name, "lo");
+        if (ioctl(s, SIOCGIFFLAGS, &lo) == 0) {
+          lo.ifr_flags |= IFF_UP;
+          ioctl(s, SIOCSIFFLAGS, &lo);
+        }
+        close(s);
+      } else if (unshare(CLONE_NEWNS) != 0) {
+        return;
+      }
       if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
       mkdir("/run/avahi-daemon", 0755);
       mount("tmpfs", "/run/avahi-daemon", "tmpfs", 0, "mode=0755");
@@ -284,7 +310,7 @@ TEST_P(LanWithoutDaemon, AnnouncerAndBrowserStaySilentAndReturnAtOnce) {
     LanDaemon::SetUp();
     if (IsSkipped()) return;
   } else {
-    UseSystemBus("unix:path=/nonexistent/karune-no-bus");
+    if (!UseSystemBus("unix:path=/nonexistent/karune-no-bus")) GTEST_SKIP() << OneBusAProcess;
   }
   Reports host, seen;
   const auto start = Clock::now();

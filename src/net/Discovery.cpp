@@ -14,7 +14,11 @@
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
+#include <dbus/dbus.h>
 #include <net/if.h>
+
+#include <future>
+#include <mutex>
 #endif
 
 namespace karune {
@@ -47,6 +51,10 @@ class AvahiLoop {
   using StateHandler = std::function<void(AvahiClient*, AvahiClientState)>;
 
   explicit AvahiLoop(StateHandler onState) : onState_(std::move(onState)) {
+    // libdbus sets up its locks on first use; two loops starting at once
+    // would both do it.
+    static std::once_flag dbusThreads;
+    std::call_once(dbusThreads, [] { dbus_threads_init_default(); });
     poll_ = avahi_threaded_poll_new();
     if (!poll_) return;
     Later(ConnectNow);
@@ -55,9 +63,20 @@ class AvahiLoop {
 
   ~AvahiLoop() {
     if (!poll_) return;
-    // Once the thread has stopped, everything below belongs to this one.
-    if (running_) avahi_threaded_poll_stop(poll_);
-    if (client_) avahi_client_free(client_);
+    if (running_) {
+      // The client goes on the thread that used it: libdbus takes its locks
+      // in one order there and in another on any other thread.
+      std::promise<void> freed;
+      std::future<void> done = freed.get_future();
+      freed_ = &freed;
+      avahi_threaded_poll_lock(poll_);
+      Later(FreeClient);
+      avahi_threaded_poll_unlock(poll_);
+      done.wait();
+      avahi_threaded_poll_stop(poll_);
+    } else if (client_) {
+      avahi_client_free(client_);
+    }
     avahi_threaded_poll_free(poll_);
   }
 
@@ -74,9 +93,19 @@ class AvahiLoop {
     api->timeout_new(api, &now, work, this);
   }
 
+  static void FreeClient(AvahiTimeout* t, void* self) {
+    auto* loop = static_cast<AvahiLoop*>(self);
+    avahi_threaded_poll_get(loop->poll_)->timeout_free(t);
+    if (loop->client_) avahi_client_free(loop->client_);
+    loop->client_ = nullptr;
+    loop->stopping_ = true;
+    loop->freed_->set_value();
+  }
+
   static void ConnectNow(AvahiTimeout* t, void* self) {
     auto* loop = static_cast<AvahiLoop*>(self);
     avahi_threaded_poll_get(loop->poll_)->timeout_free(t);
+    if (loop->stopping_) return;
     if (loop->client_) {
       avahi_client_free(loop->client_);
       loop->client_ = nullptr;
@@ -100,6 +129,8 @@ class AvahiLoop {
   AvahiThreadedPoll* poll_ = nullptr;
   AvahiClient* client_ = nullptr;
   bool running_ = false;
+  bool stopping_ = false;                // the loop's thread only
+  std::promise<void>* freed_ = nullptr;  // set before FreeClient is due
 };
 
 std::string HandleOf(AvahiStringList* txt) {
