@@ -42,6 +42,7 @@ class Child {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    output_.clear();
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return false;
     // Other threads may run: the child only makes system calls until the exec.
@@ -275,6 +276,21 @@ TEST_F(LanDaemon, AHostStartedBeforeTheDaemonIsAnnouncedOnceItRuns) {
   std::lock_guard lock(seen.mutex);
   EXPECT_EQ(seen.Hosts(handle)[0].port, 40200);
   EXPECT_TRUE(host.WaitUntil([&] { return host.announced.size() == 1; }));
+}
+
+TEST_F(LanDaemon, HostsComeBackWhenTheDaemonRestarts) {
+  if (const std::string why = StartAvahi(); !why.empty()) GTEST_SKIP() << why;
+  const std::string handle = UniqueHandle("again");
+  Reports host, seen;
+  LanAnnouncer announcer(handle, 40400, host.Announced());
+  LanBrowser browser(seen.Listed());
+  ASSERT_TRUE(seen.WaitUntil([&] { return seen.Hosts(handle).size() == 1; })) << avahi_.output();
+  avahi_.Stop();
+  ASSERT_TRUE(seen.WaitUntil([&] { return seen.Hosts(handle).empty(); }));
+  if (const std::string why = StartAvahi(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(seen.WaitUntil([&] { return seen.Hosts(handle).size() == 1; })) << avahi_.output();
+  std::lock_guard lock(seen.mutex);
+  EXPECT_EQ(seen.Hosts(handle)[0].port, 40400);
 }
 
 TEST_F(LanDaemon, TheServingBotAnnouncesItsHandleAndPort) {

@@ -17,6 +17,7 @@
 #include <dbus/dbus.h>
 #include <net/if.h>
 
+#include <chrono>
 #include <future>
 #include <mutex>
 #endif
@@ -72,11 +73,11 @@ class AvahiLoop {
       avahi_threaded_poll_lock(poll_);
       Later(FreeClient);
       avahi_threaded_poll_unlock(poll_);
-      done.wait();
+      // Unless the loop has ended by itself, on an error of poll().
+      done.wait_for(std::chrono::seconds(5));
       avahi_threaded_poll_stop(poll_);
-    } else if (client_) {
-      avahi_client_free(client_);
     }
+    if (client_) avahi_client_free(client_);
     avahi_threaded_poll_free(poll_);
   }
 
