@@ -717,7 +717,7 @@ TEST_F(DialogsTest, AGameAgainstTwoComputerPlayersFromTheDialogsToTheEnd) {
   int moves = 0;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (endDigests.empty() && std::chrono::steady_clock::now() < deadline) {
-    if (form->game.IsMyMove()) {
+    if (form->game.IsMyMove() && !form->view.busy()) {
       const std::vector<Move> legal = form->game.LegalMoves();
       const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
       MakeMove(*form, m);

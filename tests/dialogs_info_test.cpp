@@ -342,13 +342,17 @@ class RulesDialogTest : public InfoDialogsTest {
     Ui(*form).MENU_RULE->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&rules()));
   }
-  // Each frame as it is waited on.
+  // Each frame as it goes on screen; the frames follow each other quickly.
   void RecordFrames() {
-    rules().pause = [this](int ms) {
+    rules().frameLength = std::chrono::milliseconds(1);
+    rules().onFrame = [this](int ms) {
       EXPECT_EQ(ms, 180);
       frames.push_back(rules().Image1->canvas().copy());
       if (onFrame) onFrame(static_cast<int>(frames.size()));
     };
+  }
+  bool AnimationEnds() {
+    return QTest::qWaitFor([this] { return !rules().animating(); }, 10000);
   }
   static QImage Blank(int w, int h) {
     QImage i(w, h, QImage::Format_RGB32);
@@ -420,6 +424,8 @@ TEST_F(RulesDialogTest, TheJokersWalkAndTheTableComesBackAsItWas) {
   const QImage before = rules().Image1->canvas().copy();
   RecordFrames();
   QTest::mouseClick(rules().Button2, Qt::LeftButton);
+  EXPECT_TRUE(rules().animating()) << "the animation runs on a timer, not inside the click";
+  ASSERT_TRUE(AnimationEnds());
   ASSERT_EQ(frames.size(), 24u);
   for (int k = 0; k < 24; ++k) {
     SCOPED_TRACE(k);
@@ -446,6 +452,7 @@ TEST_F(RulesDialogTest, APressDuringTheAnimationRunsItOnceMoreAfterwards) {
     }
   };
   QTest::mouseClick(rules().Button2, Qt::LeftButton);
+  ASSERT_TRUE(AnimationEnds());
   EXPECT_EQ(frames.size(), 48u);
   EXPECT_EQ(rules().Image1->canvas(), before);
 }
@@ -458,19 +465,22 @@ TEST_F(RulesDialogTest, TheProgramEndingStopsTheAnimation) {
     if (n == 2) form->close();
   };
   rules().Button2Click();
+  ASSERT_TRUE(AnimationEnds());
+  QTest::qWait(20);
   EXPECT_EQ(frames.size(), 2u);
-  EXPECT_FALSE(rules().animating());
 }
 
 TEST_F(RulesDialogTest, TheDialogGoingDuringTheRealWaitTouchesNothing) {
   Make();
   ShowRules();
   TForm7* r = &rules();
-  // Gone while the animation waits in the event loop; the sanitizer build
+  // Gone while the animation waits for its next frame; the sanitizer build
   // catches any use of it after that.
   QTimer::singleShot(50, [this] { dialogs.reset(); });
   r->Button2Click();
-  EXPECT_EQ(dialogs, nullptr);
+  EXPECT_TRUE(r->animating());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs == nullptr; }, 5000));
+  QTest::qWait(400);  // past the next frame's time
 }
 
 TEST_F(RulesDialogTest, TheTextHasItsNineSectionsAndBothDirections) {

@@ -312,6 +312,8 @@ class SeatPresentation : public ::testing::Test {
     for (size_t i = 0; i < handles.size(); ++i)
       line::ApplyGameLine(form->game, line::Seat(static_cast<int>(i), 0, handles[i]));
     line::ApplyGameLine(form->game, DealLine(DeckFromHands(hands)));
+    // The deal's sevens go out one pause after another.
+    ASSERT_TRUE(testing::WaitShown(*form));
   }
 
   // Hands for three seats: clubs to seat 0, diamonds and the joker to seat
@@ -354,7 +356,7 @@ TEST_F(SeatPresentation, PlayerSeesOwnHandAndBacksOfTheOthers) {
   EXPECT_EQ(At(Ui(*form).Image5, 5, 17), HandGreen);
 
   const int painted = Ui(*form).Image3->paintCount;
-  form->view.DrawSeatHand(1);
+  form->view.DrawSeatHand(form->game.HandShown(1));
   EXPECT_EQ(Ui(*form).Image3->paintCount, painted + 1) << "a hand is repainted at once";
 }
 
@@ -463,6 +465,86 @@ TEST_F(SeatPresentation, NamesScoresRanksAndTheTurnHighlight) {
   form->view.SetSeatName(6, "x");
   form->view.DrawPassTokens(-1, 3);
   form->view.SetStatusText(3, "x");
+}
+
+// ---------------------------------------------------------------------------
+// The queue of steps
+
+// The lines of a game of three, seated and dealt, then random moves that fit.
+std::vector<std::string> AGameOfLines(uint32_t seed, int moves) {
+  NullPresentation quiet;
+  GameState g(quiet);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3; ++i) lines.push_back(line::Seat(i, 0, std::string(1, char('a' + i))));
+  RandomSource choice(seed);
+  std::vector<int> deck = Range(0, CardCount - 1);
+  deck.push_back(JokerCode);
+  for (size_t i = deck.size() - 1; i > 0; --i)
+    std::swap(deck[i], deck[static_cast<size_t>(choice.Next()) % (i + 1)]);
+  std::array<int, DeckSize> codes{};
+  std::copy(deck.begin(), deck.end(), codes.begin());
+  lines.push_back(DealLine(codes));
+  for (const std::string& l : lines) line::ApplyGameLine(g, l);
+  for (int k = 0; k < moves && g.gameRunning; ++k) {
+    const std::vector<Move> legal = g.LegalMoves();
+    const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
+    const std::string l = m.kind == Move::Play    ? line::Play(m.card)
+                          : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
+                                                  : line::Pass();
+    line::ApplyGameLine(g, l);
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// Everything the presentation draws or writes, as it shows now.
+struct Screen {
+  std::vector<QImage> images;
+  std::vector<QString> texts;
+  bool operator==(const Screen&) const = default;
+};
+
+Screen Shot(TForm1& form) {
+  Screen s;
+  s.images.push_back(Ui(form).Image1->canvas().copy());
+  for (ImageView* v : form.seats.handImages) s.images.push_back(v->canvas().copy());
+  for (ImageView* v : form.seats.tokenImages) s.images.push_back(v->canvas().copy());
+  for (QLineEdit* f : form.seats.nameFields) s.texts.push_back(f->text());
+  for (QLineEdit* f : form.seats.scoreFields) s.texts.push_back(f->text());
+  for (QLabel* l : form.seats.rankLabels) s.texts.push_back(l->isHidden() ? "-" : l->text());
+  return s;
+}
+
+// The screens at every pause and at the end, with the lines handed over one
+// at a time (each shown to its end, as the client thread does) or all at once,
+// so that later lines change the game while earlier ones still show.
+std::vector<Screen> Screens(const std::vector<std::string>& lines, bool pile) {
+  auto form = testing::MakeWindow(PatternSet());
+  std::vector<Screen> screens;
+  form->mainThread.onPause = [&] { screens.push_back(Shot(*form)); };
+  form->game.ownHandle = "b";
+  const auto shown = [&] { return testing::WaitShown(*form); };
+  for (const std::string& l : lines) {
+    line::ApplyGameLine(form->game, l);
+    if (!pile) {
+      EXPECT_TRUE(shown()) << l;
+    }
+  }
+  EXPECT_TRUE(shown());
+  screens.push_back(Shot(*form));
+  return screens;
+}
+
+TEST(QueuedSteps, LinesPiledUpShowWhatTheyShowOneAtATime) {
+  for (uint32_t seed : {3u, 11u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<std::string> lines = AGameOfLines(seed, 60);
+    const std::vector<Screen> single = Screens(lines, false);
+    const std::vector<Screen> piled = Screens(lines, true);
+    ASSERT_GT(single.size(), 20u);
+    ASSERT_EQ(piled.size(), single.size());
+    for (size_t i = 0; i < single.size(); ++i) EXPECT_TRUE(piled[i] == single[i]) << "screen " << i;
+  }
 }
 
 }  // namespace

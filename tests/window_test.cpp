@@ -68,7 +68,8 @@ class WindowAtHost : public ::testing::Test {
   }
   void TearDown() override { form.reset(); }
 
-  // Seats the handles, deals, and waits until the window's game runs.
+  // Seats the handles, deals, and waits until the window's game runs and
+  // the deal has been shown.
   void StartGame(const std::vector<std::string>& handles,
                  const std::vector<std::vector<int>>& hands) {
     for (size_t i = 0; i < handles.size(); ++i)
@@ -76,6 +77,7 @@ class WindowAtHost : public ::testing::Test {
     host.SendLine(DealLine(DeckFromHands(hands)));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0 && applied > 0; }, 10000));
+    ASSERT_TRUE(WaitShown(*form));
   }
 
   // me at seat 0 with the seven of diamonds (so it moves first), the joker,
@@ -86,11 +88,13 @@ class WindowAtHost : public ::testing::Test {
     ASSERT_TRUE(form->game.IsMyMove());
   }
 
-  // Sends a line as the host relays it and waits until the window applied it.
+  // Sends a line as the host relays it and waits until the window applied
+  // it and has shown it.
   void Relay(const std::string& l) {
     const int before = applied;
     host.SendLine(l);
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied > before; }, 10000)) << l;
+    ASSERT_TRUE(WaitShown(*form)) << l;
   }
 
   // The next line the window sent, or a mark when none comes.
@@ -152,6 +156,39 @@ TEST_F(WindowAtHost, RightClickPlaysOnlyARaisedPlayableCard) {
   ASSERT_TRUE(form->game.IsMyMove());
   ClickButton(Ui(*form).Button1);
   EXPECT_EQ(Next(), "P") << "the ignored commands sent nothing";
+}
+
+// The line before our turn is applied at once, but its card takes a pause to
+// reach the table: until it has, clicks, pass and sort are ignored.
+TEST_F(WindowAtHost, CommandsWaitUntilThePreviousMoveHasBeenShown) {
+  StartThreeSeats();
+  ClickCard(*form, 5);
+  ClickCard(*form, 5, Qt::RightButton);
+  ASSERT_EQ(Next(), "T05");
+  Relay("T05");
+  Relay("T07");  // b's eight of clubs
+  form->mainThread.SetStepLength(55ms);
+  const int before = applied;
+  const std::vector<int> order = [&] {
+    std::vector<int> v;
+    for (int i = 0; i < OwnHand(*form).count; ++i) v.push_back(OwnHand(*form)[i].card);
+    return v;
+  }();
+  host.SendLine(line::Play(46));  // c's eight of spades
+  ASSERT_TRUE(QTest::qWaitFor([&] { return applied > before; }, 10000));
+  ASSERT_TRUE(form->game.IsMyMove());
+  ASSERT_TRUE(form->view.busy()) << "the eight is still on its way";
+  ClickCard(*form, 0);
+  EXPECT_FALSE(Raised(0));
+  ClickButton(Ui(*form).Button1);
+  ClickButton(Ui(*form).Button2);
+  EXPECT_FALSE(form->game.local.moveSent);
+  for (size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(OwnHand(*form)[static_cast<int>(i)].card, order[i]);
+  ASSERT_TRUE(form->view.busy()) << "the commands came during the pause";
+  ASSERT_TRUE(WaitShown(*form));
+  ClickButton(Ui(*form).Button1);
+  EXPECT_EQ(Next(), "P") << "the pass during the pause sent nothing";
 }
 
 TEST_F(WindowAtHost, TheJokerGoesWithTheRaisedCard) {

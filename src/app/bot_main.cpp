@@ -278,7 +278,8 @@ int main(int argc, char** argv) {
   bool announced = !settings.connect.hostMode;
   std::optional<karune::LanAnnouncer> lan;  // the host on the LAN, while it runs
   while (!bot.done()) {
-    main.ProcessPending(std::chrono::milliseconds(50));
+    main.ProcessPending(bot.NextWait(std::chrono::milliseconds(50)));
+    bot.RunDue();
     // Once the host's own login is through: from then on its handle is taken.
     if (!announced && bot.synced()) {
       announced = true;

@@ -43,7 +43,25 @@ void GuesProc::Run() {
     }
   }
 done:
-  owner_.main_.Post([this] { owner_.OnClientEnd(this); });
+  // The host's connection threads are counted out on the main thread, once
+  // the first part of the end has shut them down: this thread waits for
+  // them here, so that nothing on the main thread has to.
+  owner_.main_.Post([this] { owner_.BeginEnd(); });
+  {
+    std::unique_lock<std::mutex> lock(startMutex_);
+    endWake_.wait(lock, [this] { return endBegun_; });
+  }
+  while (owner_.sock_->ThreadCount() != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  owner_.main_.Post([this] { owner_.OnClientEnd(); });
+}
+
+void GuesProc::EndBegun() {
+  {
+    std::lock_guard<std::mutex> lock(startMutex_);
+    endBegun_ = true;
+  }
+  endWake_.notify_one();
 }
 
 ClientConnection::ClientConnection(MainThread& main, GameState& game, UserCTL& registry,
@@ -52,17 +70,13 @@ ClientConnection::ClientConnection(MainThread& main, GameState& game, UserCTL& r
 
 ClientConnection::~ClientConnection() {
   // A copy going away ends its connection first, so no thread outlives it.
+  // The threads' last work comes through the main thread's queue, which is
+  // this thread's own; it is drained here (no handler is running) until the
+  // end has run.
   if (client_) {
     Disconnect();
     while (client_) main_.ProcessPending(std::chrono::milliseconds(10));
   }
-  // Destroyed from inside the end handling's wait for the host threads: that
-  // wait is finished here, and the end handling returns without touching us.
-  if (ending_ && sock_) {
-    WaitForHostThreads(alive_);
-    Teardown();
-  }
-  *alive_ = false;
 }
 
 void ClientConnection::SetMenuState(MenuState state) {
@@ -115,10 +129,7 @@ ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) 
     if (!conn) {
       error.portText = std::to_string(port_);
       sock_->CloseListener();
-      const auto alive = alive_;
-      ending_ = true;
-      if (!WaitForHostThreads(alive)) return failed(ConnectError::OwnHostUnreachable);
-      ending_ = false;
+      WaitForHostThreads();
       Teardown();
       return failed(ConnectError::OwnHostUnreachable);
     }
@@ -133,7 +144,7 @@ ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) 
   }
   // Lines to the host are few and each is waited for.
   conn->SetDirectWrites(true);
-  client_ = new GuesProc(*this, std::move(conn));
+  client_ = std::make_unique<GuesProc>(*this, std::move(conn));
   connected_ = true;
   client_->Start();
   SetMenuState(settings.hostMode ? MenuState::HostIdle : MenuState::Client);
@@ -143,7 +154,7 @@ ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) 
 }
 
 void ClientConnection::SendToHost(std::string_view text) {
-  if (connected_ && client_) client_->conn->SendLine(text);
+  if (connected_ && client_ && client_->conn) client_->conn->SendLine(text);
 }
 
 std::string ClientConnection::SendChat(std::string_view text) {
@@ -159,7 +170,7 @@ std::string ClientConnection::SendChat(std::string_view text) {
 }
 
 void ClientConnection::Disconnect() {
-  if (connected_ && client_) client_->conn->Shutdown();
+  if (connected_ && client_ && client_->conn) client_->conn->Shutdown();
 }
 
 void ClientConnection::StartGame(const std::vector<std::string>& handles) {
@@ -192,12 +203,10 @@ void ClientConnection::HandleLine(const char* text) {
   }
 }
 
-bool ClientConnection::WaitForHostThreads(const std::shared_ptr<bool>& alive) {
-  // The threads' end handling runs on this thread, inside this wait; so may
-  // the destruction of this object, which alive then reports.
-  MainThread& main = main_;
-  while (*alive && sock_->ThreadCount() != 0) main.ProcessPending(std::chrono::milliseconds(10));
-  return *alive;
+void ClientConnection::WaitForHostThreads() {
+  // Only the accepting thread, just told to end; its end handling is posted
+  // to this thread, and the main thread's queue runs no handler of ours.
+  while (sock_->ThreadCount() != 0) main_.ProcessPending(std::chrono::milliseconds(10));
 }
 
 void ClientConnection::Teardown() {
@@ -206,23 +215,22 @@ void ClientConnection::Teardown() {
   sock_.reset();
 }
 
-void ClientConnection::OnClientEnd(GuesProc* proc) {
-  const auto alive = alive_;
-  ending_ = true;
-  connected_ = false;
-  if (proc->thread_.joinable()) proc->thread_.join();
-  sock_->ReleaseConnection(std::move(proc->conn));
-  delete proc;
-  client_ = nullptr;
+void ClientConnection::BeginEnd() {
+  // Still connected() until the end is complete, as seen from outside; with
+  // the connection gone, nothing more is sent.
+  sock_->ReleaseConnection(std::move(client_->conn));
   sock_->CloseListener();
-  if (host_) {
-    // Also ends connections that never logged in, and every connection when
-    // the host's own login was refused: otherwise their threads would keep
-    // the wait below from ending.
-    host_->ShutdownAll();
-    if (!WaitForHostThreads(alive)) return;
-  }
-  ending_ = false;
+  // Also ends connections that never logged in, and every connection when
+  // the host's own login was refused: otherwise their threads would keep
+  // the client thread's wait from ending.
+  if (host_) host_->ShutdownAll();
+  client_->EndBegun();
+}
+
+void ClientConnection::OnClientEnd() {
+  if (client_->thread_.joinable()) client_->thread_.join();
+  client_.reset();
+  connected_ = false;
   Teardown();
   lobby_.users.clear();
   view_.UserListChanged();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,7 +42,7 @@ class ClientView {
 
 class ClientConnection;
 
-// The client thread. It releases itself after the end handling has run.
+// The client thread; its connection owns it and joins it at the end.
 class GuesProc {
  public:
   GuesProc(ClientConnection& owner, std::unique_ptr<SockDesc> conn);
@@ -55,9 +56,13 @@ class GuesProc {
   friend class ClientConnection;
   void Start();
   void Run();
+  // The end's first part has run on the main thread.
+  void EndBegun();
 
   ClientConnection& owner_;
   std::mutex startMutex_;
+  std::condition_variable endWake_;
+  bool endBegun_ = false;  // under startMutex_
   std::thread thread_;
 };
 
@@ -101,8 +106,11 @@ class ClientConnection {
  private:
   friend class GuesProc;
   void HandleLine(const char* line);  // main thread
-  void OnClientEnd(GuesProc* proc);   // main thread
-  bool WaitForHostThreads(const std::shared_ptr<bool>& alive);
+  // The end of the connection, on the main thread, in two parts: between
+  // them the client thread waits until every host thread has been counted out.
+  void BeginEnd();
+  void OnClientEnd();
+  void WaitForHostThreads();
   void Teardown();
 
   MainThread& main_;
@@ -117,12 +125,10 @@ class ClientConnection {
   int port_ = 0;
   std::unique_ptr<SockTCP> sock_;
   std::unique_ptr<HostServer> host_;
-  GuesProc* client_ = nullptr;
+  std::unique_ptr<GuesProc> client_;
   bool connected_ = false;
   std::atomic<bool> loginRefused_{false};
   MenuState menuState_ = MenuState::NotConnected;
-  bool ending_ = false;  // the end handling is waiting for the host threads
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace karune

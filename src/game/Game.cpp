@@ -38,18 +38,20 @@ std::string ScoreText(int score) {
   return buf;
 }
 
-// Counts the handlers on the stack; IsMyMove says no while any runs.
-struct GameState::HandlerScope {
-  explicit HandlerScope(GameState& g) : g_(g) { ++g_.handlerDepth_; }
-  ~HandlerScope() { --g_.handlerDepth_; }
-  HandlerScope(const HandlerScope&) = delete;
-  HandlerScope& operator=(const HandlerScope&) = delete;
-  GameState& g_;
-};
-
 bool GameState::IsMyMove() const {
-  return handlerDepth_ == 0 && Running() && isPlayer && ownSeat == turn && turn >= 0 &&
-         turn < players->count && (*players)[turn].active && !local.moveSent;
+  return Running() && isPlayer && ownSeat == turn && turn >= 0 && turn < players->count &&
+         (*players)[turn].active && !local.moveSent;
+}
+
+SeatHand GameState::HandShown(int seat) const {
+  const type_player& s = (*players)[seat];
+  // The local seat, or the viewed one of a spectator, always shows its faces;
+  // a player sees the backs of the others.
+  return {seat, s.position, s.hand, s.position == 0 || !isPlayer};
+}
+
+void GameState::ShowHand(int seat) {
+  if (players && seat >= 0 && seat < players->count) view_->DrawSeatHand(HandShown(seat));
 }
 
 void GameState::SortHand(int seat) {
@@ -62,7 +64,6 @@ void GameState::SortHand(int seat) {
 }
 
 void GameState::OnSeatLine(int seat, int score, std::string_view handle) {
-  HandlerScope scope(*this);
   if (seat < 0 || seat >= MaxSeats) return;
   if (seat == 0) {
     players = std::make_unique<CardPlayer>();
@@ -86,7 +87,6 @@ void GameState::OnSeatLine(int seat, int score, std::string_view handle) {
 }
 
 void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
-  HandlerScope scope(*this);
   if (!players || players->count == 0) return;
   // A deal is the whole deck, each card once; anything else cannot be played.
   std::array<bool, JokerCode + 1> seen{};
@@ -118,7 +118,7 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
   for (int code = 0; code < CardCount; ++code) view_->DrawTableCell(code, EmptyCellImage);
   for (int i = 0; i < n; ++i) {
     if (ps[i].position == 0 || !isPlayer) SortHand(i);
-    view_->DrawSeatHand(i);
+    ShowHand(i);
   }
   view_->DrawPassTokens(0, 3);
   for (int pos = 1; pos < n; ++pos) view_->DrawPassTokens(pos, 3);
@@ -132,11 +132,11 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
       if (code == SevenOfDiamonds) turn = i;
       if (IsCard(code) && RankOf(code) == SevenRank) {
         hand[e].selected = 1;
-        view_->DrawSeatHand(i);
+        ShowHand(i);
         view_->Pause(1000);
         view_->DrawTableCell(code, code);
         hand.RemoveAt(e);
-        view_->DrawSeatHand(i);
+        ShowHand(i);
       } else {
         ++e;
       }
@@ -220,12 +220,12 @@ void GameState::EliminateSeat(int seat) {
       ++e;
       continue;
     }
-    view_->DrawSeatHand(seat);
+    ShowHand(seat);
     view_->Pause(500);
     OnTable[static_cast<std::size_t>(code)] = 1;
     view_->DrawTableCell(code, code);
     p.hand.RemoveAt(e);
-    view_->DrawSeatHand(seat);
+    ShowHand(seat);
   }
   p.active = 0;
   if (seat == ownSeat) {
@@ -234,7 +234,7 @@ void GameState::EliminateSeat(int seat) {
     for (int i = 0; i < ps.count; ++i) {
       if (!ps[i].active) continue;
       SortHand(i);
-      view_->DrawSeatHand(i);
+      ShowHand(i);
     }
   }
   p.score = AddPoints(p.score, RankPoints(ps.count, r));
@@ -271,7 +271,6 @@ void GameState::ApplyMove(const Move& move) {
 }
 
 void GameState::OnPlayLine(int card) {
-  HandlerScope scope(*this);
   if (!Running() || !IsCard(card)) return;
   CardPlayer& ps = *players;
   CardStack& hand = ps[turn].hand;
@@ -282,18 +281,17 @@ void GameState::OnPlayLine(int card) {
   OnTable[static_cast<std::size_t>(card)] = 1;
   hand[e].selected = 1;
   if (!MoveIsOwn()) {
-    view_->DrawSeatHand(turn);
+    ShowHand(turn);
     view_->Pause(500);
   }
   view_->DrawTableCell(card, card);
   hand.RemoveAt(e);
-  view_->DrawSeatHand(turn);
+  ShowHand(turn);
   if (hand.count == 0) AwardTopRank(turn);
   FinishMove();
 }
 
 void GameState::OnJokerLine(int forced, int own) {
-  HandlerScope scope(*this);
   if (!Running() || !IsCard(forced) || !IsCard(own)) return;
   CardPlayer& ps = *players;
   CardStack& hand = ps[turn].hand;
@@ -306,12 +304,12 @@ void GameState::OnJokerLine(int forced, int own) {
   hand[j].selected = 1;
   hand[a].selected = 1;
   if (!MoveIsOwn()) {
-    view_->DrawSeatHand(turn);
+    ShowHand(turn);
     view_->Pause(500);
   }
   hand.RemoveAt(hand.FindJoker());
   hand.RemoveAt(hand.Find(own));
-  view_->DrawSeatHand(turn);
+  ShowHand(turn);
   view_->DrawTableCell(forced, JokerCode);
   view_->DrawTableCell(own, own);
   OnTable[static_cast<std::size_t>(own)] = 1;
@@ -319,10 +317,10 @@ void GameState::OnJokerLine(int forced, int own) {
   CardStack& held = ps[holder].hand;
   const int b = held.Find(forced);
   held[b].selected = 1;
-  view_->DrawSeatHand(holder);
+  ShowHand(holder);
   view_->Pause(500);
   held.RemoveAt(b);
-  view_->DrawSeatHand(holder);
+  ShowHand(holder);
   view_->DrawTableCell(forced, forced);
   OnTable[static_cast<std::size_t>(forced)] = 1;
 
@@ -336,7 +334,6 @@ void GameState::OnJokerLine(int forced, int own) {
 }
 
 void GameState::OnPassLine() {
-  HandlerScope scope(*this);
   if (!Running()) return;
   type_player& p = (*players)[turn];
   const int passes = p.passes;
@@ -356,7 +353,6 @@ void GameState::OnPassLine() {
 }
 
 void GameState::EndGame() {
-  HandlerScope scope(*this);
   if (!Running()) return;
   CardPlayer& ps = *players;
   for (int i = 0; i < ps.count; ++i) view_->SetSeatScore(ps[i].position, ScoreText(ps[i].score));

@@ -86,10 +86,9 @@ class GameState {
   // The E line, and the end after the last rank; ignored while no game runs.
   void EndGame();
 
-  // False while any line handler runs, pauses included, so that nothing can be
-  // sent during an animation.
+  // Whether the local player may move now, as far as the game knows; the
+  // window also holds moves off while it is still showing earlier lines.
   bool IsMyMove() const;
-  bool HandlerRunning() const { return handlerDepth_ > 0; }
 
   void AdvanceTurn();
   void AwardTopRank(int seat);
@@ -98,6 +97,9 @@ class GameState {
 
   // Sorts a hand by the current sortMode.
   void SortHand(int seat);
+  // The seat's hand as it shows now, and the call that shows it.
+  SeatHand HandShown(int seat) const;
+  void ShowHand(int seat);
   bool MoveIsOwn() const { return turn == ownSeat && isPlayer; }
   int SeatCount() const { return players ? players->count : 0; }
   // Where a seat is shown: the local (or viewed) seat at 0, the others in
@@ -122,7 +124,6 @@ class GameState {
   void SetView(Presentation& view) { view_ = &view; }
 
  private:
-  struct HandlerScope;
   bool Running() const { return gameRunning.load(std::memory_order_relaxed) != 0 && players; }
   int HolderOf(int card, int except) const;
   // The end of every move: the last rank when the counters meet, else the
@@ -130,7 +131,6 @@ class GameState {
   void FinishMove();
 
   Presentation* view_;
-  int handlerDepth_ = 0;
 };
 
 }  // namespace karune

@@ -80,14 +80,10 @@ TForm1::TForm1(std::unique_ptr<CardsDLL> cardSet, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-  // The connection ends first: its last handlers still run while it waits
-  // for its threads, and they must find the game and the images in place.
-  game.SetView(quiet_);
-  mainThread.StopPauses();
-  if (client && client->connected()) {
-    client->Disconnect();
-    while (client->sock()) mainThread.ProcessPending(std::chrono::milliseconds(10));
-  }
+  // Nothing more is shown and no line is handed over any more; the
+  // connection then ends on the work its threads post, which must find the
+  // game and the images in place.
+  mainThread.Close();
   client.reset();
   FormClose();
 }
@@ -123,7 +119,7 @@ void TForm1::FormCreate() {
 void TForm1::EnsureCreated() {
   if (client) return;
   if (!cards) cards = std::make_unique<CardsDLL>();
-  view.Bind(&game, cards.get(), &tokenBitmaps, &cues);
+  view.Bind(cards.get(), &tokenBitmaps, &cues);
   client =
       std::make_unique<ClientConnection>(mainThread, game, *registry, *this, cards->deckSource);
 }
@@ -140,7 +136,7 @@ ClientConnection& TForm1::Client() {
 
 void TForm1::FormClose() {
   registry.reset();
-  view.Bind(&game, nullptr, nullptr, nullptr);
+  view.Bind(nullptr, nullptr, nullptr);
   cards.reset();
   tokenBitmaps = {};
 }
@@ -545,14 +541,14 @@ void TForm1::About1Click() {
 // Play commands
 
 void TForm1::Button1Click() {
-  if (!game.IsMyMove()) return;
+  if (!game.IsMyMove() || view.busy()) return;
   SendMove({Move::Pass, 0, 0});
   Edit6->setFocus();
 }
 
 void TForm1::Button2Click() {
-  // Not while a line's animation runs: it may hold an index into this hand.
-  if (!game.gameRunning || !game.isPlayer || !game.players || game.HandlerRunning()) return;
+  // Not while a line is still being shown: its steps show the hand unsorted.
+  if (!game.gameRunning || !game.isPlayer || !game.players || view.busy()) return;
   if (game.ownSeat < 0 || game.ownSeat >= game.players->count) return;
   type_player& own = (*game.players)[game.ownSeat];
   if (!own.active) return;
@@ -562,7 +558,7 @@ void TForm1::Button2Click() {
     own.hand.SortByCode();
   }
   game.local.sortMode = 1 - game.local.sortMode;
-  view.DrawSeatHand(game.ownSeat);
+  view.DrawSeatHand(game.HandShown(game.ownSeat));
   Edit6->setFocus();
 }
 
@@ -570,12 +566,13 @@ void TForm1::Button3Click() {
   EnsureCreated();
   cards->backIndex = ((cards->backIndex - 51) % 13) + 52;
   if (game.gameRunning && game.isPlayer && game.players) {
-    for (int i = 0; i < game.players->count; ++i) view.DrawSeatHand(i);
+    for (int i = 0; i < game.players->count; ++i) view.DrawSeatHand(game.HandShown(i));
   }
 }
 
 void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y) {
-  if (!game.IsMyMove()) return;
+  // While a line is still being shown the hand on screen is not yet the game's.
+  if (!game.IsMyMove() || view.busy()) return;
   CardStack& hand = (*game.players)[game.ownSeat].hand;
   const int i = HandCardAt(hand, x, y, {0, 0, LocalHandWidth, LocalHandHeight});
   if (i < 0) return;
@@ -588,7 +585,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y) {
       } else {
         hand[i].selected = 0;
       }
-      view.DrawSeatHand(game.ownSeat);
+      view.DrawSeatHand(game.HandShown(game.ownSeat));
       return;
     }
     // The joker goes with the raised card, standing for the card next to it;
@@ -615,7 +612,9 @@ void TForm1::SendMove(const Move& move) {
 }
 
 void TForm1::Image3Click(int position) {
-  if (!game.gameRunning || game.isPlayer || game.local.moveSent || !game.players) return;
+  // Not while a line is still being shown: its steps hold the old positions.
+  if (!game.gameRunning || game.isPlayer || game.local.moveSent || !game.players || view.busy())
+    return;
   CardPlayer& ps = *game.players;
   const int n = ps.count;
   if (position < 0 || position >= n) return;
@@ -649,7 +648,7 @@ void TForm1::Image3Click(int position) {
     view.SetTurnHighlight(s.position, i == game.turn);
     view.DrawPassTokens(s.position, 3 - s.passes);
     seats.seatPanels[p]->repaint();
-    view.DrawSeatHand(i);
+    view.DrawSeatHand(game.HandShown(i));
   }
 }
 
@@ -684,10 +683,9 @@ void TForm1::AppendChatText(const QString& text) {
 // ---------------------------------------------------------------------------
 
 void TForm1::closeEvent(QCloseEvent* e) {
-  // A handler caught in a pause finishes at once and draws nothing more;
-  // what it touches stays until the connection has ended (destructor).
-  mainThread.StopPauses();
-  game.SetView(quiet_);
+  // What is still to be shown is dropped, a line waiting for it is let go,
+  // and the lines that arrive until the window goes are applied unseen.
+  mainThread.StopShowing();
   QMainWindow::closeEvent(e);
 }
 

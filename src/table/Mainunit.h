@@ -198,7 +198,6 @@ class TForm1 : public QMainWindow, public ClientView {
   SoundSettings soundSettings;  // in effect while no sound dialog supplies them
   std::unique_ptr<ClientConnection> client;
 
-  NullPresentation quiet_;  // drawn on once the window has closed
   bool drawAfterPaint_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "table/Mainunit.h"
@@ -125,6 +127,18 @@ inline std::unique_ptr<TForm1> MakeWindow(std::unique_ptr<CardsDLL> cards) {
 
 inline std::unique_ptr<TForm1> MakeWindow(uint32_t seed = 5) {
   return MakeWindow(std::make_unique<CardsDLL>(QString(), seed));
+}
+
+// Waits until the window has shown every step it was given; false if it
+// still shows after the timeout. It runs an event loop of its own, since
+// the steps follow on the window's timer.
+inline bool WaitShown(TForm1& form, int timeoutMs = 20000) {
+  if (!form.view.busy()) return true;
+  QEventLoop loop;
+  QObject::connect(&form.mainThread, &QtMainThread::played, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return !form.view.busy();
 }
 
 inline const CardStack& OwnHand(TForm1& form) {
