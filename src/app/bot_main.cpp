@@ -15,6 +15,8 @@
 #include "client/Guesunit.h"
 #include "client/Record.h"
 #include "handover/MainThread.h"
+#include "net/Discovery.h"
+#include "net/Sjis.h"
 
 namespace {
 
@@ -325,6 +327,7 @@ int main(int argc, char** argv) {
   }
   bool leaving = false;
   bool announced = !settings.connect.hostMode;
+  std::optional<karune::LanAnnouncer> lan;  // the host on the LAN, while it runs
   while (!bot.done()) {
     main.ProcessPending(bot.NextWait(std::chrono::milliseconds(50)));
     bot.RunDue();
@@ -332,6 +335,7 @@ int main(int argc, char** argv) {
     if (!announced && bot.synced()) {
       announced = true;
       std::fprintf(stderr, "karune-bot: listening on port %d\n", bot.connection().port());
+      lan.emplace(karune::sjis::ToUtf8Marking(settings.connect.handle), bot.connection().port());
     }
     if (interrupted && !leaving) {
       leaving = true;
