@@ -1,5 +1,6 @@
 #include "dialogs/GameDialogs.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include "table/Mainunit.h"
@@ -24,14 +25,42 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
     form4->ConnectionEnded();
   };
   form.dialogs.gameEnded = [this] { summary->GameEnded(); };
-  showMessage = [this](const QString& m) {
-    QMessageBox::warning(&form, QString::fromUtf8("カルネ"), m);
-  };
   form.confirmSettings = settings.LoadConfirmSettings();
   form.dialogs.confirmSettingsChanged = [this](const ConfirmSettings& s) {
     std::string error;
     if (!settings.SaveConfirmSettings(s, error) && showMessage) showMessage(FromSjis(error));
   };
+  form.SetRecordSettings(settings.LoadRecordSettings());
+  pickRecord = [this] {
+    return QFileDialog::getOpenFileName(&form, QString::fromUtf8("棋譜を開く"),
+                                        QString::fromLocal8Bit(RecordsFolder()),
+                                        QString::fromUtf8("棋譜 (*.txt);;すべてのファイル (*)"));
+  };
+  showMessage = [this](const QString& text) {
+    QMessageBox::warning(&form, QString::fromUtf8("カルネ"), text);
+  };
+  form.dialogs.replay = [this] {
+    const QString path = pickRecord();
+    if (!path.isEmpty()) OpenReplay(path);
+  };
+}
+
+bool GameDialogs::OpenReplay(const QString& path) {
+  replay.reset();
+  if (form.IsConnected()) {
+    // The live game's lines draw on the same table.
+    showMessage(QString::fromUtf8("接続中は棋譜を再生できません。"));
+    return false;
+  }
+  std::string error;
+  std::optional<GameRecord> record = ReadRecordFile(path.toLocal8Bit().toStdString(), error);
+  if (!record) {
+    showMessage(QString::fromUtf8("この棋譜は再生できません。\n") + QString::fromUtf8(error));
+    return false;
+  }
+  replay = std::make_unique<ReplayViewer>(form, std::move(*record));
+  replay->show();
+  return true;
 }
 
 GameDialogs::~GameDialogs() {
@@ -43,6 +72,8 @@ GameDialogs::~GameDialogs() {
   form.dialogs.connectionEnded = nullptr;
   form.dialogs.gameEnded = nullptr;
   form.dialogs.confirmSettingsChanged = nullptr;
+  form.dialogs.replay = nullptr;
+  replay.reset();
 }
 
 std::unique_ptr<DialogSet> CreateGameDialogs(TForm1& form) {

@@ -9,6 +9,7 @@
 #include "dialogs/Connunit.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Makeunit.h"
+#include "dialogs/Replay.h"
 #include "dialogs/Scorunit.h"
 #include "dialogs/Summary.h"
 #include "settings/Confunit.h"
@@ -29,8 +30,13 @@ class GameDialogs : public DialogSet {
   std::unique_ptr<TGameSummary> summary;
   // Where the questions turned off are kept.
   SettingsFile settings;
-  // A settings file that cannot be written; a message box unless a test records it.
+
+  // The replay viewer: the record picked in a file dialog (tests give the
+  // path instead), or a message saying why it cannot be replayed.
+  std::unique_ptr<ReplayViewer> replay;
+  std::function<QString()> pickRecord;
   std::function<void(const QString&)> showMessage;
+  bool OpenReplay(const QString& path);
 };
 
 }  // namespace karune
