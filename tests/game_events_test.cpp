@@ -38,6 +38,11 @@ std::string Brief(const GameEvent& e) {
   return "?";
 }
 
+// a starts (seven of diamonds) and holds the joker.
+const std::vector<std::vector<int>> kThreeHands = {
+    Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}), Concat({Range(16, 18), Range(20, 34)}),
+    Range(35, 51)};
+
 class Events : public GameFixture {
  protected:
   RecordingEvents told;
@@ -98,10 +103,7 @@ TEST_F(Events, AFourSeatGameIsToldMoveByMove) {
 }
 
 TEST_F(Events, TurnsFollowTheHighlightAndSayWhoseMoveIsOwn) {
-  const std::vector<std::vector<int>> hands = {
-      Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}),
-      Concat({Range(16, 18), Range(20, 34)}), Range(35, 51)};
-  Start({"a", "b", "c"}, hands);
+  Start({"a", "b", "c"}, kThreeHands);
   Moves({{0, "P"}, {1, "P"}});
   EXPECT_EQ(Told(true),
             (Texts{"start a", "turn a own", "pass a 2", "turn b", "pass b 2", "turn c"}));
@@ -111,10 +113,7 @@ TEST_F(Events, TurnsFollowTheHighlightAndSayWhoseMoveIsOwn) {
 }
 
 TEST_F(Events, AnEndLineMidwayIsToldAsStoppedAndClearsTheTurn) {
-  const std::vector<std::vector<int>> hands = {
-      Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}),
-      Concat({Range(16, 18), Range(20, 34)}), Range(35, 51)};
-  Start({"a", "b", "c"}, hands, {10, -50, 0});
+  Start({"a", "b", "c"}, kThreeHands, {10, -50, 0});
   Moves({{0, "P"}});
   const size_t mark = view.calls.size();
   Apply(line::End());

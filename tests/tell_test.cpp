@@ -201,6 +201,11 @@ TEST_F(Telling, TheSeatToMoveIsFramedAndTheStatusSaysWhose) {
   }
 }
 
+// me at seat 0 holds the seven of diamonds (so it moves first) and the joker.
+const std::vector<std::vector<int>> kMeFirst = {
+    Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}), Concat({Range(16, 18), Range(20, 34)}),
+    Range(35, 51)};
+
 // Answers the next question the window asks, once it is open.
 class Answerer {
  public:
@@ -243,10 +248,7 @@ class Questions : public Telling, public ::testing::WithParamInterface<Question>
   // me at seat 0 holds the seven of diamonds; after three rounds of passes
   // the next pass is its fourth.
   void AtTheFourthPass() {
-    const std::vector<std::vector<int>> hands = {
-        Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}),
-        Concat({Range(16, 18), Range(20, 34)}), Range(35, 51)};
-    Seat({"me", "b", "c"}, hands);
+    Seat({"me", "b", "c"}, kMeFirst);
     RelayAll({"P", "P", "P", "P", "P", "P", "P", "P", "P"});
     ASSERT_EQ((*form->game.players)[0].passes, 3);
     ASSERT_TRUE(form->game.IsMyMove());
@@ -323,10 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Telling, Questions, ::testing::ValuesIn(kQuestions));
 // under it. The game ending meanwhile must not let the pass through, nor
 // touch the seats it released.
 TEST_F(Telling, AGameEndingWhileTheQuestionIsOpenSendsNothing) {
-  const std::vector<std::vector<int>> hands = {
-      Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}),
-      Concat({Range(16, 18), Range(20, 34)}), Range(35, 51)};
-  Seat({"me", "b", "c"}, hands);
+  Seat({"me", "b", "c"}, kMeFirst);
   RelayAll({"P", "P", "P", "P", "P", "P", "P", "P", "P"});
   form->confirmSettings = {};
   Answerer yes(true, false, [&] {
