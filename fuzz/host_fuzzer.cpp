@@ -84,8 +84,7 @@ struct Host {
   QueueMainThread main;  // this thread
   SockTCP sock;
   UserCTL registry;
-  std::atomic<uint8_t> gameRunning{0};
-  HostServer server{sock, registry, main, "host", gameRunning};
+  HostServer server{sock, registry, main, "host"};
 
   // Runs the host's main-thread work until done() holds.
   template <typename Pred>
@@ -115,7 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     DeckSource deck(data[0]);
     h.server.StartGame({"w", "a", "b"}, deck);
-    h.gameRunning = 1;
   }
 
   Peer fuzzed(port);

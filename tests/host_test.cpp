@@ -1,12 +1,14 @@
 // A real host over loopback, with raw peers that write and read wire bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "client/Lobby.h"
 #include "net/Wire.h"
 #include "support/Copy.h"
 #include "support/RawClient.h"
@@ -244,6 +246,69 @@ TEST_F(HostTest, StalledReaderIsDroppedWhileOthersKeepChatting) {
   EXPECT_TRUE(dropped);
   EXPECT_GT(received, 0);
   EXPECT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+}
+
+// The host's own copy of the game ends the game on the host: the scores are
+// registered before anybody sees the line that ended it, the menus go idle,
+// and the next game can start at once, its log replayed to a late joiner.
+TEST(HostGameEnd, ScoresAreRegisteredBeforeTheEndIsSeen) {
+  Copy host(41), a(42), b(43);
+  ASSERT_EQ(host.Host("host"), 0);
+  const int port = host.port();
+  ASSERT_EQ(a.Join("a", port), 0);
+  ASSERT_EQ(b.Join("b", port), 0);
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+  // a asks for the scores the moment it has applied the game's last line.
+  std::vector<std::string> finals;
+  a.On([&] {
+    a.game.onGameEnd = [&](const GameState& g) {
+      a.endDigests.push_back(g.Digest());
+      finals.clear();
+      for (int i = 0; i < g.players->count; ++i)
+        finals.push_back(ScoreItem((*g.players)[i].name, (*g.players)[i].score));
+      std::sort(finals.begin(), finals.end(), CompareScoreLines);
+      a.client->SendToHost("?");
+    };
+  });
+  for (Copy* c : {&host, &a, &b}) c->AutoPlay(true);
+  host.On([&] { host.client->StartGame({"host", "a", "b"}); });
+  ASSERT_TRUE(a.WaitFor([&] { return a.client->lobby().scores.size() == 3; }, 10s));
+  auto scores = a.On([&] { return a.client->lobby().scores; });
+  std::sort(scores.begin(), scores.end(), CompareScoreLines);
+  EXPECT_EQ(scores, a.On([&] { return finals; }));
+  EXPECT_TRUE(host.WaitFor([&] { return host.client->menuState() == MenuState::HostIdle; }));
+
+  // The next game right after the host has ended the last one, before its
+  // own copy may have seen the end; a user logging in then gets its log.
+  for (Copy* c : {&host, &a, &b}) c->AutoPlay(false);
+  ASSERT_TRUE(host.WaitFor([&] { return !host.client->host()->GameInProgress(); }));
+  std::string log;
+  std::unique_ptr<RawClient> late;
+  host.On([&] {
+    host.client->StartGame({"host", "a", "b"});
+    log = host.client->host()->GameLogBytes();
+    late = std::make_unique<RawClient>(port);
+    late->SendLine("Llate");
+    EXPECT_EQ(ReadLines(*late, 4), (Lines{"Lhost", "La", "Lb", "Llate"}));
+  });
+  std::string got;
+  for (const auto& l : ReadLines(*late, 4)) got += l + "\r\n";
+  EXPECT_EQ(got, log);
+  EXPECT_TRUE(host.WaitFor([&] { return host.game.gameRunning.load() != 0; }));
+  EXPECT_EQ(host.On([&] { return host.client->menuState(); }), MenuState::HostGame);
+  // The host's user stops it: the totals carried in stay registered.
+  host.On([&] { host.client->SendToHost("E"); });
+  EXPECT_EQ(late->ReadLine(), "E");
+  EXPECT_TRUE(host.WaitFor([&] { return host.client->menuState() == MenuState::HostIdle; }));
+  late->SendLine("?");
+  Lines answers = ReadLines(*late, 4);
+  ASSERT_EQ(answers.size(), 4u);
+  for (const auto& l : answers) {
+    const std::string handle = l.substr(13);
+    if (handle == "late") continue;
+    const auto item = ScoreItem(handle, std::stoi(l.substr(3, 10)));
+    EXPECT_NE(std::find(scores.begin(), scores.end(), item), scores.end()) << l;
+  }
 }
 
 }  // namespace

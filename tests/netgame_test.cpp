@@ -174,19 +174,25 @@ TEST_F(NetGame, ReplayIsCutAtTheLineLimit) {
   EXPECT_EQ(got, log.substr(0, 4094) + "\r\n");
 }
 
-TEST_F(NetGame, JoinerBeforeTheHostAppliedTheDealGetsNoLog) {
+TEST_F(NetGame, JoinerBeforeTheHostAppliedTheDealGetsTheLog) {
   auto a = LogIn("a", 2);
   auto b = LogIn("b", 3);
   ReadLines(*a, 1);
   std::unique_ptr<RawClient> late;
+  std::string log;
   // Start the game and log a user in while the host's own copy cannot yet
-  // apply the deal (its main thread is busy here).
+  // apply the deal (its main thread is busy here): the game is on for the
+  // host all the same.
   host.On([&] {
     host.client->StartGame({"host", "a", "b"});
+    log = host.client->host()->GameLogBytes();
     late = std::make_unique<RawClient>(port);
     late->SendLine("Llate");
     EXPECT_EQ(ReadLines(*late, 4), (Lines{"Lhost", "La", "Lb", "Llate"}));
   });
+  std::string got;
+  for (const auto& l : ReadLines(*late, 4)) got += l + "\r\n";
+  EXPECT_EQ(got, log);
   EXPECT_TRUE(Quiet(*late));
   ASSERT_TRUE(HostRunning());
 }

@@ -162,11 +162,10 @@ int ClientConnection::StartConnection(const ConnectSettings& settings, std::stri
       return -1;
     }
     port_ = sock_->ListenPort();
-    host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_, game_.gameRunning);
+    host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_);
     host_->onGameReleased = [this] {
       if (menuState_ == MenuState::HostGame) SetMenuState(MenuState::HostIdle);
     };
-    game_.hostHooks = host_.get();
     host_->StartAccepting();
     hostAddress_ = "127.0.0.1";
     for (int attempt = 0; attempt < 12 && !conn; ++attempt) {
@@ -262,7 +261,6 @@ bool ClientConnection::WaitForHostThreads(const std::shared_ptr<bool>& alive) {
 
 void ClientConnection::Teardown() {
   host_.reset();
-  game_.hostHooks = nullptr;
   sock_.reset();
 }
 

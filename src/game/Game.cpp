@@ -351,11 +351,9 @@ void GameState::EndGame() {
   if (!Running()) return;
   CardPlayer& ps = *players;
   for (int i = 0; i < ps.count; ++i) view_->SetSeatScore(ps[i].position, ScoreText(ps[i].score));
-  if (hostHooks) hostHooks->StoreGameScores(ps);
   if (onGameEnd) onGameEnd(*this);
   gameRunning.store(0);
   players.reset();
-  if (hostHooks) hostHooks->ReleaseGameOnHost();
 }
 
 bool GameState::MoveFits(const Move& move) const {

@@ -87,13 +87,13 @@ bool HostProc::OnLogin() {
   }
   for (int i = 0; i < users.count; ++i)
     conn->SendLine(line::Login(users.handle[static_cast<size_t>(i)]));
-  if (server_.gameRunning_.load()) ReplayGameLog();
+  ReplayGameLog();
   return true;
 }
 
 void HostProc::ReplayGameLog() {
   const GameLog& log = server_.log_;
-  if (!log.exists) return;
+  if (!log.referee.gameRunning.load()) return;
   const size_t n = std::min<size_t>(log.bytes.size(), LineBufferSize);
   if (n < 2) return;
   conn->SendLine(std::string_view(log.bytes).substr(0, n - 2));
@@ -136,8 +136,12 @@ void HostProc::OnGameLine() {
     }
     if (!ref.MoveFits(m)) return;
   }
-  // The referee moves on first, so that the next to move is known.
+  // The referee moves on first, so that the next to move is known, and so
+  // that the scores of a game that this line ends are registered before
+  // anybody can see the line and ask for them.
+  const bool wasRunning = ref.gameRunning.load();
   line::ApplyGameLine(ref, l);
+  const bool ended = wasRunning && !ref.gameRunning.load();
   std::vector<std::string_view> ahead;
   if (ref.gameRunning.load() && ref.players) {
     const CardPlayer& seats = *ref.players;
@@ -149,7 +153,9 @@ void HostProc::OnGameLine() {
   type_ulist users;
   server_.registry_.Snapshot(users);
   server_.SendToAll(users, l, ahead, HostServer::RelayDirect);
-  if (log.exists) {
+  if (ended) {
+    server_.ReleaseGameOnHost();
+  } else if (ref.gameRunning.load()) {
     log.bytes += l;
     log.bytes += "\r\n";
   }
@@ -188,13 +194,11 @@ void HostProc::OnLeave() {
   sock.ThreadEnded();
 }
 
-HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle,
-                       const std::atomic<uint8_t>& gameRunning)
-    : sock_(sock),
-      registry_(registry),
-      main_(main),
-      ownHandle_(std::move(ownHandle)),
-      gameRunning_(gameRunning) {}
+HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle)
+    : sock_(sock), registry_(registry), main_(main), ownHandle_(std::move(ownHandle)) {
+  // Called by the referee's EndGame, with its final seats, log lock held.
+  log_.referee.onGameEnd = [this](const GameState& g) { StoreGameScores(*g.players); };
+}
 
 HostServer::~HostServer() = default;
 
@@ -222,13 +226,12 @@ void HostServer::SendToAll(const type_ulist& users, std::string_view text,
 }
 
 void HostServer::StartGame(const std::vector<std::string>& handles, DeckSource& source) {
-  std::lock_guard<std::mutex> logLock(log_.mutex);
-  log_.seats = std::make_unique<CardPlayer>();
-  CardPlayer& seats = *log_.seats;
+  CardPlayer seats;
   for (const auto& h : handles) seats.AddPlayer(h);
   seats.ShuffleSeats(source.random);
   source.deck.Shuffle(source.random);
-  log_.exists = true;
+  std::lock_guard<std::mutex> logLock(log_.mutex);
+  gameOfLog_ = ++gamesStarted_;
   log_.bytes.clear();
 
   type_ulist users;
@@ -258,13 +261,14 @@ void HostServer::StoreGameScores(const CardPlayer& seats) {
 }
 
 void HostServer::ReleaseGameOnHost() {
-  {
-    std::lock_guard<std::mutex> logLock(log_.mutex);
-    log_.seats.reset();
-    log_.exists = false;
-    log_.bytes.clear();
-  }
-  if (onGameReleased) onGameReleased();
+  log_.bytes.clear();
+  log_.bytes.shrink_to_fit();
+  // Posted behind the lines already handed to the main thread; a game
+  // started meanwhile keeps its menus.
+  main_.Post([this, game = gameOfLog_, alive = std::weak_ptr<char>(alive_)] {
+    if (alive.expired() || game != gamesStarted_) return;
+    if (onGameReleased) onGameReleased();
+  });
 }
 
 void HostServer::ShutdownAll() {
@@ -274,7 +278,7 @@ void HostServer::ShutdownAll() {
 
 bool HostServer::GameInProgress() {
   std::lock_guard<std::mutex> logLock(log_.mutex);
-  return log_.exists;
+  return log_.referee.gameRunning.load() != 0;
 }
 
 std::string HostServer::GameLogBytes() {

@@ -61,23 +61,21 @@ class HostProc {
   bool registered_ = false;
 };
 
-// The game log and the relay's own copy of the game, which decides whether
-// a move may be relayed. Guarded by its mutex.
+// The game log and the host's own copy of the game (the referee), which
+// decides whether a move may be relayed and whose end is the host's game end.
+// A game is in progress exactly while the referee's game runs. Guarded by
+// its mutex.
 struct GameLog {
   std::mutex mutex;
-  bool exists = false;
   std::string bytes;  // each line followed by CR LF
   NullPresentation quiet;
   GameState referee{quiet};
-  std::unique_ptr<CardPlayer> seats;  // the host's seat list of the game
 };
 
-class HostServer : public HostGameHooks {
+class HostServer {
  public:
-  // gameRunning is the host's own copy's flag.
-  HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle,
-             const std::atomic<uint8_t>& gameRunning);
-  ~HostServer() override;
+  HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle);
+  ~HostServer();
 
   // Creates the first connection thread; call once, after Listen succeeded.
   void StartAccepting();
@@ -85,9 +83,8 @@ class HostServer : public HostGameHooks {
   // Seats the players in a random order, shuffles the deck and sends the seat
   // and deal lines to every user (main thread).
   void StartGame(const std::vector<std::string>& handles, DeckSource& deck);
-  void StoreGameScores(const CardPlayer& seats) override;
-  void ReleaseGameOnHost() override;
-  // Called on the main thread once a game is released (the menus go idle).
+  // Called on the main thread once the referee's game has ended and the game
+  // is released (the menus go idle); not for a game that a newer one replaced.
   std::function<void()> onGameReleased;
 
   // Shuts every connection down, logged in or not, so that every thread ends.
@@ -109,6 +106,11 @@ class HostServer : public HostGameHooks {
 
  private:
   friend class HostProc;
+  // The two steps of the referee's game end (last rank, or the host's user's
+  // E), log lock held: the totals become the registered scores before the
+  // ending line is relayed; the log goes after it.
+  void StoreGameScores(const CardPlayer& seats);
+  void ReleaseGameOnHost();
   // The users named in `ahead` (the next to move, in turn order) get the line
   // first, the first `direct` of them without a hand-over to a send pump:
   // the game waits for them.
@@ -119,8 +121,13 @@ class HostServer : public HostGameHooks {
   UserCTL& registry_;
   MainThread& main_;
   const std::string ownHandle_;
-  const std::atomic<uint8_t>& gameRunning_;
   GameLog log_;
+  // Main thread only: the number of games started, so that the release of
+  // one game does not idle the menus of the next.
+  uint64_t gamesStarted_ = 0;
+  uint64_t gameOfLog_ = 0;  // under the log lock: the game the log is of
+  // Lets a release posted to the main thread see that the host is gone.
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
   // Set before the registry is walked by ShutdownAll, so that a connection
   // registered after that walk sees it and ends itself.
   std::atomic<bool> shuttingDown_{false};
