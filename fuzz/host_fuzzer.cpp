@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.server.ShutdownAll();
   h.Pump([&] {
     watcher.Read();
-    return h.sock.ThreadCount() == 0;
+    return h.server.ThreadCount() == 0;
   });
   FUZZ_CHECK(h.registry.Count() == 0);
   return 0;

@@ -32,7 +32,7 @@ class Fault : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(host.Host("host"), 0) << host.lastError;
     port = host.port();
-    sock = host.On([&] { return host.client->sock(); });
+    server = host.On([&] { return host.client->host(); });
     ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 1; }));
   }
   // Ends the host: every other copy is disconnected, every thread has ended.
@@ -61,7 +61,7 @@ class Fault : public ::testing::Test {
   // Host threads: one per connection and the one waiting in Accept.
   bool ThreadsSettleAt(int connections, std::chrono::milliseconds timeout = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (sock->ThreadCount() != connections + 1) {
+    while (server->ThreadCount() != connections + 1) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(1ms);
     }
@@ -91,7 +91,7 @@ class Fault : public ::testing::Test {
 
   Copy host{1};
   int port = 0;
-  SockTCP* sock = nullptr;
+  HostServer* server = nullptr;
 };
 
 // A peer closes its socket without a word at each stage of a connection,

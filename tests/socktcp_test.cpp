@@ -452,18 +452,5 @@ TEST(SockTCP, KnowsTheLocalHost) {
   }
 }
 
-TEST(SockTCP, ThreadCountUnderConcurrentChanges) {
-  SockTCP layer;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 1000; ++i) layer.ThreadStarted();
-      for (int i = 0; i < 999; ++i) layer.ThreadEnded();
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(layer.ThreadCount(), 4);
-}
-
 }  // namespace
 }  // namespace karune

@@ -255,7 +255,8 @@ bool ClientConnection::WaitForHostThreads(const std::shared_ptr<bool>& alive) {
   // The threads' end handling runs on this thread, inside this wait; so may
   // the destruction of this object, which alive then reports.
   MainThread& main = main_;
-  while (*alive && sock_->ThreadCount() != 0) main.ProcessPending(std::chrono::milliseconds(10));
+  while (*alive && host_ && host_->ThreadCount() != 0)
+    main.ProcessPending(std::chrono::milliseconds(10));
   return *alive;
 }
 

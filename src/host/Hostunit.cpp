@@ -6,66 +6,42 @@
 
 namespace karune {
 
-HostProc::HostProc(HostServer& server) : server_(server) {
+HostProc::HostProc(HostServer& server, std::shared_ptr<SockDesc> c)
+    : conn(std::move(c)), server_(server) {
   line[0] = '\0';
-  server_.sock_.ThreadStarted();
 }
 
-void HostProc::Start() {
-  std::lock_guard<std::mutex> lock(startMutex_);
-  thread_ = std::thread([this] { Run(); });
+HostProc::~HostProc() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void HostProc::Run() {
-  // The end handling joins thread_, so it must be assigned before this run can end.
-  { std::lock_guard<std::mutex> lock(startMutex_); }
-  for (;;) {
-    std::unique_ptr<SockDesc> accepted = server_.sock_.Accept();
-    if (!accepted) break;
-    // The registry is full: this connection is closed at once and the thread
-    // goes on waiting, so the users already on keep their seats.
-    conn = std::shared_ptr<SockDesc>(std::move(accepted));
-    if (!server_.registry_.Add(this)) {
-      conn.reset();
+  while (conn->ReceiveLine(line, LineBufferSize) >= 0) {
+    const char kind = line[0];
+    if (!loggedIn) {
+      if (kind == 'L' && !OnLogin()) break;
       continue;
     }
-    registered_ = true;
-    // Accepted just before the host ended every connection but registered
-    // after it: nobody else would end this one, and a peer that never
-    // sends would keep the host waiting for this thread for good.
-    if (server_.shuttingDown_) conn->Shutdown();
-    conn->recvConvert = JisToSjis;
-    conn->sendConvert = SjisToJis;
-    conn->SetSendTimeout(HostServer::SendTimeout);
-    conn->SetSendBuffer(HostServer::SendBuffer);
-    (new HostProc(server_))->Start();
-
-    while (conn->ReceiveLine(line, LineBufferSize) >= 0) {
-      const char kind = line[0];
-      if (!loggedIn) {
-        if (kind == 'L' && !OnLogin()) break;
-        continue;
-      }
-      switch (kind) {
-        case 'C':
-          OnChat();
-          break;
-        case '?':
-          OnScoreQuery();
-          break;
-        case 'E':
-        case 'J':
-        case 'P':
-        case 'T':
-          OnGameLine();
-          break;
-        default:  // a second L among them: the registered handle never changes
-          break;
-      }
+    switch (kind) {
+      case 'C':
+        OnChat();
+        break;
+      case '?':
+        OnScoreQuery();
+        break;
+      case 'E':
+      case 'J':
+      case 'P':
+      case 'T':
+        OnGameLine();
+        break;
+      default:  // a second L among them: the registered handle never changes
+        break;
     }
-    break;
   }
-  server_.main_.Post([this] { OnLeave(); });
+  server_.main_.Post([&server = server_, this, alive = std::weak_ptr<char>(server_.alive_)] {
+    if (!alive.expired()) server.OnLeave(this);
+  });
 }
 
 bool HostProc::OnLogin() {
@@ -170,14 +146,14 @@ void HostProc::OnScoreQuery() {
   }
 }
 
-void HostProc::OnLeave() {
-  if (loggedIn) {
+void HostServer::OnLeave(HostProc* proc) {
+  if (proc->loggedIn) {
     type_ulist users;
-    server_.registry_.Snapshot(users);
-    const bool hostLeaving = handle == server_.ownHandle_;
-    const std::string left = line::Left(handle);
+    registry_.Snapshot(users);
+    const bool hostLeaving = proc->handle == ownHandle_;
+    const std::string left = line::Left(proc->handle);
     for (int i = 0; i < users.count; ++i) {
-      if (users.handle[static_cast<size_t>(i)] == handle) continue;
+      if (users.handle[static_cast<size_t>(i)] == proc->handle) continue;
       if (hostLeaving) {
         // What was relayed to them before still reaches them.
         users.conn[static_cast<size_t>(i)]->ShutdownWhenSent();
@@ -186,12 +162,21 @@ void HostProc::OnLeave() {
       }
     }
   }
-  if (registered_) server_.registry_.Remove(this);
-  conn.reset();
-  if (thread_.joinable()) thread_.join();
-  SockTCP& sock = server_.sock_;
-  delete this;
-  sock.ThreadEnded();
+  if (proc->registered_) registry_.Remove(proc);
+  std::unique_ptr<HostProc> owned;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    for (auto it = procs_.begin(); it != procs_.end(); ++it) {
+      if (it->get() == proc) {
+        owned = std::move(*it);
+        procs_.erase(it);
+        break;
+      }
+    }
+  }
+  // Joins the thread, which has posted this as its last step, and closes the
+  // connection once no broadcast holds it any more.
+  owned.reset();
 }
 
 HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle)
@@ -200,10 +185,63 @@ HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::
   log_.referee.onGameEnd = [this](const GameState& g) { StoreGameScores(*g.players); };
 }
 
-HostServer::~HostServer() = default;
+HostServer::~HostServer() {
+  // Normally every thread has ended and been released by now; if not, they
+  // are ended here, and their end handling still posted finds us gone.
+  ShutdownAll();
+  sock_.CloseListener();
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::list<std::unique_ptr<HostProc>> rest;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    rest.swap(procs_);
+  }
+  for (auto& p : rest) {
+    if (p->registered_) registry_.Remove(p.get());
+  }
+  rest.clear();
+}
 
 void HostServer::StartAccepting() {
-  (new HostProc(*this))->Start();
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  if (acceptRunning_ || acceptThread_.joinable()) return;
+  acceptRunning_ = true;
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+int HostServer::ThreadCount() {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  return static_cast<int>(procs_.size()) + (acceptRunning_ ? 1 : 0);
+}
+
+void HostServer::AcceptLoop() {
+  while (std::unique_ptr<SockDesc> accepted = sock_.Accept()) Serve(std::move(accepted));
+  main_.Post([this, alive = std::weak_ptr<char>(alive_)] {
+    if (alive.expired()) return;
+    acceptThread_.join();
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    acceptRunning_ = false;
+  });
+}
+
+void HostServer::Serve(std::unique_ptr<SockDesc> accepted) {
+  auto proc = std::make_unique<HostProc>(*this, std::shared_ptr<SockDesc>(std::move(accepted)));
+  // The registry is full: this connection is closed at once, so the users
+  // already on keep their seats.
+  if (!registry_.Add(proc.get())) return;
+  proc->registered_ = true;
+  SockDesc& conn = *proc->conn;
+  conn.recvConvert = JisToSjis;
+  conn.sendConvert = SjisToJis;
+  conn.SetSendTimeout(SendTimeout);
+  conn.SetSendBuffer(SendBuffer);
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  // Accepted just as the host ended every connection: nobody else would end
+  // this one, and a peer that never sends would keep the host waiting.
+  if (shuttingDown_) conn.Shutdown();
+  HostProc* p = proc.get();
+  procs_.push_back(std::move(proc));
+  p->thread_ = std::thread([p] { p->Run(); });
 }
 
 void HostServer::SendToAll(const type_ulist& users, std::string_view text,
@@ -272,8 +310,9 @@ void HostServer::ReleaseGameOnHost() {
 }
 
 void HostServer::ShutdownAll() {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
   shuttingDown_ = true;
-  registry_.ShutdownAll();
+  for (const auto& p : procs_) p->conn->ShutdownWhenSent();
 }
 
 bool HostServer::GameInProgress() {

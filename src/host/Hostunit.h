@@ -1,5 +1,7 @@
-// The host: one thread per connection (an accept chain), the game log, and
-// the start and end of a game on the host.
+// The host: one accept thread, one thread per connection, the game log, and
+// the start and end of a game on the host. HostServer owns every one of these
+// threads; a finished connection's end handling runs on the main thread,
+// which joins and releases it.
 //
 // Ordering: every game line (the seat and deal lines of a game start, each
 // relayed move, a newcomer's replay) is sent while the game log's lock is
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,11 +30,11 @@ namespace karune {
 
 class HostServer;
 
-// One connection thread. It releases itself after its end handling has run on
-// the main thread.
+// One connection and the thread that serves it, owned by HostServer.
 class HostProc {
  public:
-  explicit HostProc(HostServer& server);
+  HostProc(HostServer& server, std::shared_ptr<SockDesc> conn);
+  ~HostProc();
   HostProc(const HostProc&) = delete;
   HostProc& operator=(const HostProc&) = delete;
 
@@ -45,19 +48,15 @@ class HostProc {
 
  private:
   friend class HostServer;
-  ~HostProc() = default;
-  void Start();
   void Run();
   bool OnLogin();
   void OnChat();
   void OnGameLine();
   void OnScoreQuery();
   void ReplayGameLog();  // game log lock held
-  void OnLeave();        // main thread
 
   HostServer& server_;
-  std::mutex startMutex_;
-  std::thread thread_;
+  std::thread thread_;  // assigned under the server's lock of its threads
   bool registered_ = false;
 };
 
@@ -77,8 +76,12 @@ class HostServer {
   HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle);
   ~HostServer();
 
-  // Creates the first connection thread; call once, after Listen succeeded.
+  // Starts the accept thread; call once, after Listen succeeded. It ends when
+  // the socket layer's listener is closed.
   void StartAccepting();
+  // Threads of the host that have not been joined yet: the accept thread and
+  // one per connection. The end of the connection waits for 0.
+  int ThreadCount();
 
   // Seats the players in a random order, shuffles the deck and sends the seat
   // and deal lines to every user (main thread).
@@ -87,7 +90,8 @@ class HostServer {
   // is released (the menus go idle); not for a game that a newer one replaced.
   std::function<void()> onGameReleased;
 
-  // Shuts every connection down, logged in or not, so that every thread ends.
+  // Shuts every connection down, logged in or not, so that every thread
+  // ends; a connection accepted after this is closed at once.
   void ShutdownAll();
 
   bool GameInProgress();
@@ -116,6 +120,10 @@ class HostServer {
   // the game waits for them.
   void SendToAll(const type_ulist& users, std::string_view text,
                  const std::vector<std::string_view>& ahead = {}, size_t direct = 0);
+  void AcceptLoop();
+  void Serve(std::unique_ptr<SockDesc> accepted);
+  // Main thread: the end handling of a connection, then its join and release.
+  void OnLeave(HostProc* proc);
 
   SockTCP& sock_;
   UserCTL& registry_;
@@ -128,9 +136,13 @@ class HostServer {
   uint64_t gameOfLog_ = 0;  // under the log lock: the game the log is of
   // Lets a release posted to the main thread see that the host is gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
-  // Set before the registry is walked by ShutdownAll, so that a connection
-  // registered after that walk sees it and ends itself.
-  std::atomic<bool> shuttingDown_{false};
+  // The threads. procs_ and acceptRunning_ are changed under threadsMutex_,
+  // under which only a connection's queue lock is ever taken.
+  std::mutex threadsMutex_;
+  std::thread acceptThread_;
+  bool acceptRunning_ = false;
+  std::list<std::unique_ptr<HostProc>> procs_;
+  bool shuttingDown_ = false;
 };
 
 }  // namespace karune

@@ -63,14 +63,6 @@ void UserCTL::ClearScores() {
   }
 }
 
-void UserCTL::ShutdownAll() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int i = 0; i < count_; ++i) {
-    HostProc* p = entries_[static_cast<size_t>(i)];
-    if (p->conn) p->conn->ShutdownWhenSent();
-  }
-}
-
 bool UserCTL::LogIn(HostProc* proc, std::string_view handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < count_; ++i) {

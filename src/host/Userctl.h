@@ -40,9 +40,6 @@ class UserCTL {
   // same handle cannot both pass: false when a logged-in user has it.
   bool LogIn(HostProc* proc, std::string_view handle);
 
-  // Shuts down the connection of every entry, logged in or not.
-  void ShutdownAll();
-
  private:
   std::mutex mutex_;
   int count_ = 0;

@@ -637,19 +637,4 @@ void SockTCP::CloseListener() {
   shutdown(listenFd_, SHUT_RDWR);
 }
 
-void SockTCP::ThreadStarted() {
-  std::lock_guard<std::mutex> lock(threadMutex_);
-  ++threadCount_;
-}
-
-void SockTCP::ThreadEnded() {
-  std::lock_guard<std::mutex> lock(threadMutex_);
-  --threadCount_;
-}
-
-int SockTCP::ThreadCount() {
-  std::lock_guard<std::mutex> lock(threadMutex_);
-  return threadCount_;
-}
-
 }  // namespace karune

@@ -164,8 +164,8 @@ class SendPump {
   std::thread thread_;
 };
 
-// The socket layer of one connected copy: the local name and address, the
-// host's listening socket, and the count of the host's connection threads.
+// The socket layer of one connected copy: the local name and address and the
+// host's listening socket.
 class SockTCP {
  public:
   // Throws std::runtime_error("Winsock 1.1 err") when the socket library
@@ -205,19 +205,12 @@ class SockTCP {
   // never touches a reused descriptor number. Idempotent.
   void CloseListener();
 
-  void ThreadStarted();
-  void ThreadEnded();
-  int ThreadCount();
-
  private:
   int listenFd_ = -1;
   // Self-pipe that wakes Accept's poll; written once by CloseListener.
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::atomic<bool> listenerClosed_{false};
-
-  std::mutex threadMutex_;
-  int threadCount_ = 0;
 };
 
 }  // namespace karune
