@@ -90,7 +90,7 @@ struct Link {
   bool ok() const { return near != nullptr && peer >= 0; }
   // Makes the peer a full connection too, for tests that want lines both ways.
   std::unique_ptr<SockDesc> TakePeer() {
-    auto far = std::make_unique<SockDesc>(peer);
+    auto far = layer.Adopt(peer);
     peer = -1;
     return far;
   }
