@@ -18,6 +18,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,7 +222,19 @@ TEST_F(HostTest, SixtyFifthConnectionIsClosedAndTheRestGoOn) {
   EXPECT_EQ(next.ReadLine(), "Lhost");
 }
 
-TEST_F(HostTest, StalledReaderIsDroppedWhileOthersKeepChatting) {
+TEST(HostStall, StalledReaderIsDroppedWhileOthersKeepChatting) {
+  // The talker sends far past the flood rule: this case is about the reader.
+  Copy host;
+  host.On([&] { host.client->hostLimits.burstLines = host.client->hostLimits.burstBytes = 1e12; });
+  ASSERT_EQ(host.Host("host"), 0);
+  const int port = host.port();
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 1; }));
+  const auto LogIn = [&](const std::string& handle, size_t users) {
+    auto c = std::make_unique<RawClient>(port);
+    c->SendLine("L" + handle);
+    EXPECT_EQ(ReadLines(*c, users).size(), users);
+    return c;
+  };
   auto a = LogIn("a", 2);
   auto b = LogIn("b", 3);
   EXPECT_EQ(a->ReadLine(), "Lb");
@@ -246,6 +264,70 @@ TEST_F(HostTest, StalledReaderIsDroppedWhileOthersKeepChatting) {
   EXPECT_TRUE(dropped);
   EXPECT_GT(received, 0);
   EXPECT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+}
+
+// The host's rule for handles, on the wire: what the handle is as sent (its
+// ISO-2022-JP form), and whether the host lets it in.
+struct HandleCase {
+  const char* name;
+  std::string wire;
+  bool in;
+};
+
+const std::string kA = "\x82\xa0";  // あ, two bytes in Shift-JIS
+
+const HandleCase kHandleCases[] = {
+    {"Empty", "", false},
+    {"ThirtyOneBytes", std::string(31, 'x'), true},
+    {"ThirtyTwoBytes", std::string(32, 'y'), false},
+    {"ThirtyOneBytesOfShiftJis", SjisToJis(Repeat(kA, 15) + "z"), true},
+    {"ThirtyTwoBytesOfShiftJis", SjisToJis(Repeat(kA, 16)), false},
+    {"CarriageReturnInside", "cr\rinside", false},
+    {"LineFeedInside", "lf\ninside", false},
+    {"Tab", "tab\there", false},
+    {"Delete", "del\x7f", false},
+    {"LooksLikeChat", "alice> I resign", false},
+    {"ArrowWithoutSpace", "a>b", true},
+    {"SpaceInside", "a b", true},
+    {"HostWithEscapes", "\x1b(Bho\x1b(Bst", false},
+    {"HostInAnEmptyDoubleByteRun", "ho\x1b$B\x1b(Bst", false},
+    {"UnknownEscape", "\x1b(Jname", false},
+};
+
+class Handles : public HostTest, public ::testing::WithParamInterface<HandleCase> {};
+
+TEST_P(Handles, RefusedWithXOrLetIn) {
+  const HandleCase& c = GetParam();
+  auto watcher = LogIn("w", 2);
+  RawClient peer(port);
+  peer.SendLine("L" + c.wire);
+  if (c.in) {
+    EXPECT_EQ(ReadLines(peer, 3), (Lines{"Lhost", "Lw", "L" + c.wire}));
+    EXPECT_EQ(watcher->ReadLine(), "L" + c.wire);
+  } else {
+    EXPECT_EQ(peer.ReadLine(), "X");
+    EXPECT_TRUE(peer.WaitClosed());
+    EXPECT_TRUE(Quiet(*watcher)) << "nobody hears of a refused handle";
+    EXPECT_EQ(host.Users(), (Lines{"host", "w"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheWire, Handles, ::testing::ValuesIn(kHandleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, ChatControlCharactersBecomeSpaces) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  EXPECT_EQ(a->ReadLine(), "Lb");
+  // A lone CR or LF is a byte of the line like any other.
+  a->SendLine("Cone\rtwo\nthree\tfour\x7f\x1b five");
+  EXPECT_EQ(b->ReadLine(), "Ca> one two three four   five");
+  EXPECT_TRUE(host.WaitFor([&] { return !host.chat.empty(); }));
+  EXPECT_EQ(host.On([&] { return host.chat.back(); }), "a> one two three four   five");
+  // Double-byte text is left alone.
+  const std::string konnichiwa = "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd";
+  a->SendLine("C" + SjisToJis(konnichiwa + "\r!"));
+  EXPECT_EQ(b->ReadLine(), SjisToJis("Ca> " + konnichiwa + " !"));
 }
 
 // The host's own copy of the game ends the game on the host: the scores are

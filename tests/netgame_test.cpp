@@ -156,22 +156,24 @@ TEST_F(NetGame, LateJoinerGetsTheLogAfterTheUserList) {
   EXPECT_TRUE(Quiet(late));
 }
 
-TEST_F(NetGame, ReplayIsCutAtTheLineLimit) {
-  // Handles long enough that the seat lines alone pass 4096 bytes.
-  const std::string pad(1500, 'h');
-  auto a = LogIn("a" + pad, 2);
-  auto b = LogIn("b" + pad, 3);
-  auto c = LogIn("c" + pad, 4);
-  StartGame({"a" + pad, "b" + pad, "c" + pad});
+TEST_F(NetGame, ReplayOfTheLongestHandlesIsWhole) {
+  // Handles are at most 31 bytes, so the log of a game always fits the one
+  // line that a replay may take.
+  Lines seats;
+  std::vector<std::unique_ptr<RawClient>> users;
+  for (char c = 'a'; c < 'g'; ++c) {
+    seats.push_back(std::string(1, c) + std::string(MaxHandleBytes - 1, 'h'));
+    users.push_back(LogIn(seats.back(), users.size() + 2));
+  }
+  StartGame(seats);
   ASSERT_TRUE(HostRunning());
   const std::string log = host.On([&] { return host.client->host()->GameLogBytes(); });
-  ASSERT_GT(log.size(), 4096u);
   RawClient late(port);
   late.SendLine("Llate");
-  ReadLines(late, 5);
+  ReadLines(late, seats.size() + 2);
   std::string got;
   while (auto l = late.ReadLine(300ms)) got += *l + "\r\n";
-  EXPECT_EQ(got, log.substr(0, 4094) + "\r\n");
+  EXPECT_EQ(got, log);
 }
 
 TEST_F(NetGame, JoinerBeforeTheHostAppliedTheDealGetsTheLog) {

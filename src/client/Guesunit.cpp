@@ -162,7 +162,7 @@ int ClientConnection::StartConnection(const ConnectSettings& settings, std::stri
       return -1;
     }
     port_ = sock_->ListenPort();
-    host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_);
+    host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_, hostLimits);
     host_->onGameReleased = [this] {
       if (menuState_ == MenuState::HostGame) SetMenuState(MenuState::HostIdle);
     };

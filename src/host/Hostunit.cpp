@@ -1,14 +1,56 @@
 #include "host/Hostunit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/Catalogue.h"
 
 namespace karune {
 
-HostProc::HostProc(HostServer& server, std::shared_ptr<SockDesc> c)
-    : conn(std::move(c)), server_(server) {
+namespace {
+
+bool IsControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  // Never the second byte of a Shift-JIS character, which is 0x40 or more
+  // and never 0x7f: testing single bytes is enough.
+  return b < 0x20 || b == 0x7f;
+}
+
+}  // namespace
+
+bool HandleAllowed(std::string_view handle) {
+  return !handle.empty() && handle.size() <= static_cast<size_t>(MaxHandleBytes) &&
+         std::none_of(handle.begin(), handle.end(), IsControl) &&
+         handle.find("> ") == std::string_view::npos;
+}
+
+std::string PlainChatText(std::string_view text) {
+  std::string out(text);
+  std::replace_if(out.begin(), out.end(), IsControl, ' ');
+  return out;
+}
+
+HostProc::HostProc(HostServer& server, std::shared_ptr<SockDesc> c, uint64_t acceptOrder)
+    : conn(std::move(c)),
+      server_(server),
+      acceptOrder_(acceptOrder),
+      peer_(conn->PeerAddress()),
+      acceptedAt_(std::chrono::steady_clock::now()),
+      lineTokens_(server.limits_.burstLines),
+      byteTokens_(server.limits_.burstBytes),
+      refilled_(acceptedAt_) {
   line[0] = '\0';
+}
+
+bool HostProc::Charge(size_t bytes) {
+  const HostLimits& l = server_.limits_;
+  const auto now = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(now - refilled_).count();
+  refilled_ = now;
+  lineTokens_ = std::min(l.burstLines, lineTokens_ + seconds * l.linesPerSecond) - 1;
+  byteTokens_ =
+      std::min(l.burstBytes, byteTokens_ + seconds * l.bytesPerSecond) - static_cast<double>(bytes);
+  return lineTokens_ >= 0 && byteTokens_ >= 0;
 }
 
 HostProc::~HostProc() {
@@ -16,8 +58,17 @@ HostProc::~HostProc() {
 }
 
 void HostProc::Run() {
-  while (conn->ReceiveLine(line, LineBufferSize) >= 0) {
+  int length;
+  while ((length = conn->ReceiveLine(line, LineBufferSize)) >= 0) {
     const char kind = line[0];
+    // The wire bytes of the line were at least the converted ones.
+    const size_t bytes = static_cast<size_t>(length) + 2;
+    if (loggedIn && (kind == 'E' || kind == 'J' || kind == 'P' || kind == 'T')) {
+      // A relayed move costs nothing: the game paces those.
+      if (!OnGameLine() && !Charge(bytes)) break;
+      continue;
+    }
+    if (!Charge(bytes)) break;
     if (!loggedIn) {
       if (kind == 'L' && !OnLogin()) break;
       continue;
@@ -28,12 +79,6 @@ void HostProc::Run() {
         break;
       case '?':
         OnScoreQuery();
-        break;
-      case 'E':
-      case 'J':
-      case 'P':
-      case 'T':
-        OnGameLine();
         break;
       default:  // a second L among them: the registered handle never changes
         break;
@@ -47,14 +92,30 @@ void HostProc::Run() {
 bool HostProc::OnLogin() {
   const std::string_view received(line);
   const std::string_view h = line::TextField(received);
-  std::lock_guard<std::mutex> logLock(server_.log_.mutex);
-  if (!server_.registry_.LogIn(this, h)) {
+  // Closed meanwhile for waiting too long, or to make room for another.
+  if (!server_.LeavePending(this)) return false;
+  if (!HandleAllowed(h)) {
     conn->SendLine(line::Refused());
     return false;
   }
+  std::lock_guard<std::mutex> logLock(server_.log_.mutex);
+  switch (server_.registry_.LogIn(this, h, acceptOrder_)) {
+    case UserCTL::Login::In:
+      registered_ = true;
+      break;
+    case UserCTL::Login::Taken:
+      conn->SendLine(line::Refused());
+      return false;
+    case UserCTL::Login::Full:
+      // Every place is taken: closed without a word, the handle is not at fault.
+      return false;
+  }
   // The host's own copy reads every line on its main thread, which may be
-  // busy animating; a flood of chat must not cut the host off from itself.
-  if (h == server_.ownHandle_) conn->SetQueueLimit(0);
+  // busy animating; what others send must never cut the host off from
+  // itself, so instead of dropping it the senders of chat wait for it.
+  if (h == server_.ownHandle_ && peer_ == "127.0.0.1") {
+    conn->ThrottleSendersAt(server_.limits_.ownRoom);
+  }
   type_ulist users;
   server_.registry_.Snapshot(users);
   for (int i = 0; i < users.count; ++i) {
@@ -76,18 +137,21 @@ void HostProc::ReplayGameLog() {
 }
 
 void HostProc::OnChat() {
-  const std::string relayed = line::FitLine(line::RelayedChat(handle, ""), line::TextField(line));
+  const std::string relayed =
+      line::FitLine(line::RelayedChat(handle, ""), PlainChatText(line::TextField(line)));
   const std::string wire = SockDesc::PrepareLine(SjisToJis, relayed);
   type_ulist users;
   server_.registry_.Snapshot(users);
   for (int i = 0; i < users.count; ++i) {
-    if (users.handle[static_cast<size_t>(i)] != handle) {
-      users.conn[static_cast<size_t>(i)]->SendPrepared(wire);
-    }
+    if (users.handle[static_cast<size_t>(i)] == handle) continue;
+    SockDesc& to = *users.conn[static_cast<size_t>(i)];
+    // Only the host's own connection makes us wait here; this thread stops
+    // reading its sender meanwhile. No lock is held.
+    if (to.WaitForRoom(wire.size())) to.SendPrepared(wire);
   }
 }
 
-void HostProc::OnGameLine() {
+bool HostProc::OnGameLine() {
   const std::string_view l(line);
   GameLog& log = server_.log_;
   std::lock_guard<std::mutex> logLock(log.mutex);
@@ -95,22 +159,22 @@ void HostProc::OnGameLine() {
   const char kind = l[0];
   if (kind == 'E') {
     // Only the host's own user stops a game.
-    if (handle != server_.ownHandle_) return;
+    if (handle != server_.ownHandle_) return false;
   } else {
     // A move only from the player to move, and only one that fits the game.
-    if (!ref.gameRunning.load() || !ref.players) return;
-    if ((*ref.players)[ref.turn].name != handle) return;
+    if (!ref.gameRunning.load() || !ref.players) return false;
+    if ((*ref.players)[ref.turn].name != handle) return false;
     Move m;
     if (kind == 'T') {
       const auto card = line::ReadPlay(l);
-      if (!card) return;
+      if (!card) return false;
       m = {Move::Play, *card, 0};
     } else if (kind == 'J') {
       const auto f = line::ReadJoker(l);
-      if (!f) return;
+      if (!f) return false;
       m = {Move::Joker, f->own, f->forced};
     }
-    if (!ref.MoveFits(m)) return;
+    if (!ref.MoveFits(m)) return false;
   }
   // The referee moves on first, so that the next to move is known, and so
   // that the scores of a game that this line ends are registered before
@@ -135,6 +199,7 @@ void HostProc::OnGameLine() {
     log.bytes += l;
     log.bytes += "\r\n";
   }
+  return true;
 }
 
 void HostProc::OnScoreQuery() {
@@ -166,6 +231,7 @@ void HostServer::OnLeave(HostProc* proc) {
   std::unique_ptr<HostProc> owned;
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
+    pending_.remove(proc);
     for (auto it = procs_.begin(); it != procs_.end(); ++it) {
       if (it->get() == proc) {
         owned = std::move(*it);
@@ -179,8 +245,13 @@ void HostServer::OnLeave(HostProc* proc) {
   owned.reset();
 }
 
-HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle)
-    : sock_(sock), registry_(registry), main_(main), ownHandle_(std::move(ownHandle)) {
+HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle,
+                       HostLimits limits)
+    : sock_(sock),
+      registry_(registry),
+      main_(main),
+      ownHandle_(std::move(ownHandle)),
+      limits_(limits) {
   // Called by the referee's EndGame, with its final seats, log lock held.
   log_.referee.onGameEnd = [this](const GameState& g) { StoreGameScores(*g.players); };
 }
@@ -195,6 +266,7 @@ HostServer::~HostServer() {
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     rest.swap(procs_);
+    pending_.clear();
   }
   for (auto& p : rest) {
     if (p->registered_) registry_.Remove(p.get());
@@ -215,7 +287,21 @@ int HostServer::ThreadCount() {
 }
 
 void HostServer::AcceptLoop() {
-  while (std::unique_ptr<SockDesc> accepted = sock_.Accept()) Serve(std::move(accepted));
+  // The wait is cut short now and then to close the connections whose login
+  // is overdue.
+  const auto tick = std::clamp(limits_.loginTimeout / 5, std::chrono::milliseconds(5),
+                               std::chrono::milliseconds(250));
+  for (;;) {
+    bool timedOut = false;
+    std::unique_ptr<SockDesc> accepted = sock_.Accept(tick, timedOut);
+    if (accepted) {
+      Serve(std::move(accepted));
+    } else if (!timedOut) {
+      break;
+    }
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    ReapPending(std::chrono::steady_clock::now());
+  }
   main_.Post([this, alive = std::weak_ptr<char>(alive_)] {
     if (alive.expired()) return;
     acceptThread_.join();
@@ -225,23 +311,59 @@ void HostServer::AcceptLoop() {
 }
 
 void HostServer::Serve(std::unique_ptr<SockDesc> accepted) {
-  auto proc = std::make_unique<HostProc>(*this, std::shared_ptr<SockDesc>(std::move(accepted)));
-  // The registry is full: this connection is closed at once, so the users
-  // already on keep their seats.
-  if (!registry_.Add(proc.get())) return;
-  proc->registered_ = true;
+  auto proc = std::make_unique<HostProc>(*this, std::shared_ptr<SockDesc>(std::move(accepted)),
+                                         ++accepted_);
   SockDesc& conn = *proc->conn;
   conn.recvConvert = JisToSjis;
   conn.sendConvert = SjisToJis;
   conn.SetSendTimeout(SendTimeout);
   conn.SetSendBuffer(SendBuffer);
+  conn.SetQueueLimit(limits_.queueLimit);
   std::lock_guard<std::mutex> lock(threadsMutex_);
   // Accepted just as the host ended every connection: nobody else would end
   // this one, and a peer that never sends would keep the host waiting.
   if (shuttingDown_) conn.Shutdown();
+  ReapPending(proc->acceptedAt_);
+  MakeRoomFor(proc->peer_);
   HostProc* p = proc.get();
   procs_.push_back(std::move(proc));
+  pending_.push_back(p);
   p->thread_ = std::thread([p] { p->Run(); });
+}
+
+void HostServer::ReapPending(std::chrono::steady_clock::time_point now) {
+  while (!pending_.empty() && now - pending_.front()->acceptedAt_ >= limits_.loginTimeout) {
+    pending_.front()->conn->Shutdown();
+    pending_.pop_front();
+  }
+}
+
+void HostServer::MakeRoomFor(const std::string& peer) {
+  int fromPeer = 0;
+  for (const HostProc* p : pending_) fromPeer += p->peer_ == peer;
+  auto victim = pending_.end();
+  if (fromPeer >= limits_.maxPendingPerPeer) {
+    victim = std::find_if(pending_.begin(), pending_.end(),
+                          [&](const HostProc* p) { return p->peer_ == peer; });
+  } else if (static_cast<int>(pending_.size()) >= limits_.maxPending) {
+    victim = pending_.begin();
+  }
+  if (victim == pending_.end()) return;
+  (*victim)->conn->Shutdown();
+  pending_.erase(victim);
+}
+
+bool HostServer::LeavePending(HostProc* proc) {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  const auto it = std::find(pending_.begin(), pending_.end(), proc);
+  if (it == pending_.end()) return false;
+  pending_.erase(it);
+  return true;
+}
+
+int HostServer::PendingCount() {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  return static_cast<int>(pending_.size());
 }
 
 void HostServer::SendToAll(const type_ulist& users, std::string_view text,

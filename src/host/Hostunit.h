@@ -25,15 +25,50 @@
 #include "handover/MainThread.h"
 #include "host/Userctl.h"
 #include "net/Socktcp.h"
+#include "settings/Settings.h"
 
 namespace karune {
 
 class HostServer;
 
+// What the host allows a connection, against peers that are hostile or
+// careless. The defaults are far beyond what a person or a computer player
+// needs; tests shorten them.
+struct HostLimits {
+  // A connection that has not logged in by then is closed.
+  std::chrono::milliseconds loginTimeout{5000};
+  // Connections waiting for their login, overall and from one address; a new
+  // one beyond either makes the oldest of them (of that address first) go.
+  int maxPending = 128;
+  int maxPendingPerPeer = 16;
+  // The excess-flood rule, a token bucket per connection on every line that
+  // is not a relayed move (those the game itself paces): a burst of so many
+  // lines and bytes, refilled at so many per second. Past it the
+  // connection ends.
+  double burstLines = 400;
+  double linesPerSecond = 40;
+  double burstBytes = 1 << 20;
+  double bytesPerSecond = 128 * 1024;
+  // Bytes held (queued or being written) for one user before it counts as
+  // not reading and is dropped.
+  size_t queueLimit = 256 * 1024;
+  // Bytes held for the host's own copy before a sender of chat waits: it is
+  // never dropped.
+  size_t ownRoom = 1 << 20;
+};
+
+// The host's rule for a handle (Shift-JIS): not empty, at most
+// MaxHandleBytes, no control character and no "> ", which would let a chat
+// line pass for another user's.
+bool HandleAllowed(std::string_view handle);
+// Chat text with every control character made a space, so that one line of
+// chat always shows as one line.
+std::string PlainChatText(std::string_view text);
+
 // One connection and the thread that serves it, owned by HostServer.
 class HostProc {
  public:
-  HostProc(HostServer& server, std::shared_ptr<SockDesc> conn);
+  HostProc(HostServer& server, std::shared_ptr<SockDesc> conn, uint64_t acceptOrder);
   ~HostProc();
   HostProc(const HostProc&) = delete;
   HostProc& operator=(const HostProc&) = delete;
@@ -51,13 +86,24 @@ class HostProc {
   void Run();
   bool OnLogin();
   void OnChat();
-  void OnGameLine();
+  // False when the line was not relayed (not a fitting move).
+  bool OnGameLine();
   void OnScoreQuery();
   void ReplayGameLog();  // game log lock held
 
+  // The excess-flood rule: false once the line is one too many.
+  bool Charge(size_t bytes);
+
   HostServer& server_;
+  const uint64_t acceptOrder_;
+  const std::string peer_;
+  const std::chrono::steady_clock::time_point acceptedAt_;
   std::thread thread_;  // assigned under the server's lock of its threads
   bool registered_ = false;
+  // Touched by the connection's own thread only.
+  double lineTokens_;
+  double byteTokens_;
+  std::chrono::steady_clock::time_point refilled_;
 };
 
 // The game log and the host's own copy of the game (the referee), which
@@ -73,7 +119,8 @@ struct GameLog {
 
 class HostServer {
  public:
-  HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle);
+  HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle,
+             HostLimits limits = {});
   ~HostServer();
 
   // Starts the accept thread; call once, after Listen succeeded. It ends when
@@ -104,7 +151,11 @@ class HostServer {
   // Lines are short: this is thousands of them per user.
   static constexpr int SendBuffer = 256 * 1024;
 
+  // Connections that have not logged in yet.
+  int PendingCount();
+
   const std::string& ownHandle() const { return ownHandle_; }
+  const HostLimits& limits() const { return limits_; }
   SockTCP& sock() { return sock_; }
   UserCTL& registry() { return registry_; }
 
@@ -122,6 +173,13 @@ class HostServer {
                  const std::vector<std::string_view>& ahead = {}, size_t direct = 0);
   void AcceptLoop();
   void Serve(std::unique_ptr<SockDesc> accepted);
+  // Under threadsMutex_: closes the connections whose login is overdue, and
+  // makes room for one more from the address.
+  void ReapPending(std::chrono::steady_clock::time_point now);
+  void MakeRoomFor(const std::string& peer);
+  // The connection leaves the waiting ones to log in; false when it was
+  // closed for waiting too long or to make room.
+  bool LeavePending(HostProc* proc);
   // Main thread: the end handling of a connection, then its join and release.
   void OnLeave(HostProc* proc);
 
@@ -129,6 +187,7 @@ class HostServer {
   UserCTL& registry_;
   MainThread& main_;
   const std::string ownHandle_;
+  const HostLimits limits_;
   GameLog log_;
   // Main thread only: the number of games started, so that the release of
   // one game does not idle the menus of the next.
@@ -142,6 +201,8 @@ class HostServer {
   std::thread acceptThread_;
   bool acceptRunning_ = false;
   std::list<std::unique_ptr<HostProc>> procs_;
+  std::list<HostProc*> pending_;  // not logged in yet, oldest first
+  uint64_t accepted_ = 0;
   bool shuttingDown_ = false;
 };
 

@@ -47,6 +47,35 @@ void SendQueue::Release() {
   if (!rest.empty() && !shutDown_.load()) SendAll(rest.data(), rest.size());
 }
 
+size_t SendQueue::HeldBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
+void SendQueue::ThrottleSendersAt(size_t room) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  room_ = room;
+  queueLimit_ = 0;
+  throttled_ = room != 0;
+}
+
+bool SendQueue::WaitForRoom(size_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  roomFreed_.wait(lock, [&] {
+    return room_ == 0 || shutDown_.load() || shutdownWhenSent_ || held_ == 0 ||
+           held_ + bytes <= room_;
+  });
+  return !shutDown_.load() && !shutdownWhenSent_;
+}
+
+void SendQueue::Released(size_t bytes) {
+  held_ -= std::min(bytes, held_);
+  // A large burst is not kept as spare capacity once it has gone.
+  constexpr size_t KeepCapacity = 64 * 1024;
+  if (out_.empty() && out_.capacity() > KeepCapacity) std::string().swap(out_);
+  if (room_ != 0) roomFreed_.notify_all();
+}
+
 void SendQueue::SetSendTimeout(std::chrono::milliseconds timeout) {
   const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
   sendTimeoutMs_ = ms == 0 ? std::numeric_limits<int64_t>::max() / 4 : ms;
@@ -83,8 +112,10 @@ bool SendQueue::Enqueue(std::string_view bytes, bool direct) {
       }
       if (bytes.empty() && !failed) return true;
     }
-    if (!failed && (queueLimit_ == 0 || out_.size() + bytes.size() <= queueLimit_)) {
+    // Everything held counts, the bytes being written as well as the queue.
+    if (!failed && (queueLimit_ == 0 || held_ + bytes.size() <= queueLimit_)) {
       out_.append(bytes);
+      held_ += bytes.size();
       bytes = {};
       // Already waiting for the pump: it takes everything queued at once.
       schedule = !scheduled_;
@@ -119,7 +150,11 @@ void SendQueue::ShutdownWhenSent() {
 void SendQueue::Shutdown() {
   // The flag first: a reader that wakes from the shutdown must see it even
   // if it still holds complete lines in its buffer.
-  if (!shutDown_.exchange(true)) shutdown(fd_, SHUT_RDWR);
+  if (shutDown_.exchange(true)) return;
+  shutdown(fd_, SHUT_RDWR);
+  // Under the lock, so that a sender about to wait for room sees the flag.
+  std::lock_guard<std::mutex> lock(mutex_);
+  roomFreed_.notify_all();
 }
 
 bool SendQueue::SendAll(const char* bytes, size_t length) {
@@ -195,8 +230,12 @@ void SendPump::Forget(SendQueue* q) {
 bool SendPump::Flush(SendQueue* q) {
   {
     std::lock_guard<std::mutex> lock(q->mutex_);
-    q->inflight_ += q->out_;
-    q->out_.clear();
+    if (q->inflight_.empty()) {
+      q->inflight_.swap(q->out_);
+    } else {
+      q->inflight_ += q->out_;
+      q->out_.clear();
+    }
     q->scheduled_ = false;
   }
   std::string& bytes = q->inflight_;
@@ -208,24 +247,31 @@ bool SendPump::Flush(SendQueue* q) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
       q->Shutdown();
-      bytes.clear();
+      const size_t dropped = bytes.size();
+      std::string().swap(bytes);
       std::lock_guard<std::mutex> lock(q->mutex_);
+      q->Released(dropped);
       q->pumpHolds_ = q->scheduled_;
       return true;
     }
     off += static_cast<size_t>(n);
   }
   bytes.erase(0, off);
-  if (!bytes.empty()) return false;
+  constexpr size_t KeepCapacity = 64 * 1024;
+  if (bytes.empty() && bytes.capacity() > KeepCapacity) std::string().swap(bytes);
+  const bool done = bytes.empty();
   bool close = false;
   {
     std::lock_guard<std::mutex> lock(q->mutex_);
-    close = q->shutdownWhenSent_ && q->out_.empty();
-    // Senders may write directly again once nothing of ours is left.
-    q->pumpHolds_ = q->scheduled_;
+    q->Released(off);
+    if (done) {
+      close = q->shutdownWhenSent_ && q->out_.empty();
+      // Senders may write directly again once nothing of ours is left.
+      q->pumpHolds_ = q->scheduled_;
+    }
   }
   if (close) q->Shutdown();
-  return true;
+  return done;
 }
 
 void SendPump::Loop() {
@@ -291,7 +337,7 @@ void SendPump::Loop() {
         if (fds[k].fd == b->fd_ && (fds[k].revents & (POLLOUT | POLLERR | POLLHUP)))
           writable = true;
       }
-      const bool expired = !writable && now >= b->deadline_;
+      const bool expired = !writable && now >= b->deadline_ && !b->throttled_.load();
       if (!writable && !expired) {
         ++i;
         continue;
@@ -302,9 +348,10 @@ void SendPump::Loop() {
         ready_.push_back(b);
       } else {
         b->Shutdown();
-        b->inflight_.clear();
+        std::string().swap(b->inflight_);
         std::lock_guard<std::mutex> dl(b->mutex_);
-        b->out_.clear();
+        std::string().swap(b->out_);
+        b->Released(b->held_);
       }
     }
   }

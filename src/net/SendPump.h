@@ -51,6 +51,15 @@ class SendQueue {
   // is still queued goes out first (an X, say), bounded by the send timeout.
   void Release();
 
+  // Bytes queued or being written.
+  size_t HeldBytes();
+  // For a reader that must never be dropped for being slow: nothing is
+  // refused or timed out any more; WaitForRoom holds senders back instead.
+  void ThrottleSendersAt(size_t room);
+  // Returns once at most room less bytes are held (at once without a room
+  // set), or false once the connection is shut down.
+  bool WaitForRoom(size_t bytes);
+
   void SetSendTimeout(std::chrono::milliseconds timeout);
   std::chrono::milliseconds SendTimeout() const {
     return std::chrono::milliseconds(sendTimeoutMs_.load());
@@ -65,11 +74,17 @@ class SendQueue {
   const int fd_;
   SendPumps& pumps_;
   SendPump& pump_;
-  // out_, scheduled_, pumpHolds_, shutdownWhenSent_ and queueLimit_ are
-  // guarded by mutex_; the pump alone touches inflight_ while pumpHolds_ is
-  // set, and blocked_ / deadline_ under its own lock.
+  // Called by the pump with mutex_ held once bytes have left.
+  void Released(size_t bytes);
+
+  // out_, held_, scheduled_, pumpHolds_, shutdownWhenSent_, queueLimit_ and
+  // room_ are guarded by mutex_; the pump alone touches inflight_ while
+  // pumpHolds_ is set, and blocked_ / deadline_ under its own lock.
   std::mutex mutex_;
+  std::condition_variable roomFreed_;
   std::string out_;
+  size_t held_ = 0;  // out_ and inflight_
+  size_t room_ = 0;  // 0: senders are never held back
   bool scheduled_ = false;
   bool pumpHolds_ = false;  // scheduled, or bytes of the pump still unsent
   bool shutdownWhenSent_ = false;
@@ -80,7 +95,8 @@ class SendQueue {
   std::chrono::steady_clock::time_point deadline_;
   std::atomic<int64_t> sendTimeoutMs_{DefaultSendTimeout.count()};
   std::atomic<bool> shutDown_{false};
-  bool countedOnPump_ = true;  // under the pumps' lock
+  std::atomic<bool> throttled_{false};  // room_ set: the pump never gives up
+  bool countedOnPump_ = true;           // under the pumps' lock
 };
 
 // One thread that writes the queued bytes of its connections, many lines per

@@ -93,6 +93,18 @@ bool SockDesc::SetSendTimeout(std::chrono::milliseconds timeout) {
   return setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
 }
 
+std::string SockDesc::PeerAddress() const {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  char dotted[INET_ADDRSTRLEN] = {};
+  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+      address.sin_family != AF_INET ||
+      inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted) == nullptr) {
+    return {};
+  }
+  return dotted;
+}
+
 void SockDesc::ShutdownWhenSent() {
   send_.ShutdownWhenSent();
 }
@@ -180,7 +192,7 @@ int SockTCP::Listen(int port) {
   int pipeFds[2] = {-1, -1};
   if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
       bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 4) != 0 || pipe(pipeFds) != 0) {
+      listen(fd, SOMAXCONN) != 0 || pipe(pipeFds) != 0) {
     close(fd);
     return -1;
   }
@@ -207,13 +219,30 @@ int SockTCP::ListenPort() const {
 }
 
 std::unique_ptr<SockDesc> SockTCP::Accept() {
+  bool timedOut = false;
+  return Accept(std::chrono::milliseconds(-1), timedOut);
+}
+
+std::unique_ptr<SockDesc> SockTCP::Accept(std::chrono::milliseconds wait, bool& timedOut) {
+  timedOut = false;
   if (listenFd_ < 0) return nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (listenerClosed_.load()) return nullptr;
+    int timeout = -1;
+    if (wait.count() >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
     pollfd waits[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    const int ready = poll(waits, 2, -1);
+    const int ready = poll(waits, 2, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
+      return nullptr;
+    }
+    if (ready == 0) {
+      timedOut = true;
       return nullptr;
     }
     if (listenerClosed_.load() || waits[1].revents != 0) return nullptr;

@@ -78,8 +78,18 @@ class SockDesc {
   // How long one send may block before the connection is given up; 0 waits
   // for ever. False if the socket refused the setting.
   bool SetSendTimeout(std::chrono::milliseconds timeout);
-  // 0 lets the queue grow without limit.
+  // 0 lets the queue grow without limit. Every byte held counts, the bytes
+  // being written as well as those queued.
   void SetQueueLimit(size_t bytes);
+  size_t HeldBytes() { return send_.HeldBytes(); }
+  // For a reader that must never be dropped for being slow (the host's own
+  // copy): no limit, no send timeout; instead WaitForRoom holds a sender
+  // back while more than room bytes wait.
+  void ThrottleSendersAt(size_t room) { send_.ThrottleSendersAt(room); }
+  // At once unless the connection is throttled; false once it is shut down.
+  bool WaitForRoom(size_t bytes) { return send_.WaitForRoom(bytes); }
+  // The peer's address in dotted form, empty if unknown.
+  std::string PeerAddress() const;
 
   // Caps the kernel's send buffer, and with it how much a peer that stopped
   // reading can leave queued before a send blocks.
@@ -121,7 +131,8 @@ class SockTCP {
   std::string localAddress;  // dotted form, empty if the host name does not resolve
   std::string hostName;
 
-  // Listens on every local address; 0 asks the system for a free port.
+  // Listens on every local address with the system's largest backlog; 0
+  // asks the system for a free port.
   // 0 on success, -1 on failure; a layer listens at most once. Call it before
   // any thread waits in Accept.
   int Listen(int port);
@@ -131,6 +142,8 @@ class SockTCP {
   // Waits for the next connection; nullptr when the wait fails, at once when
   // CloseListener is called meanwhile or was called before.
   std::unique_ptr<SockDesc> Accept();
+  // The same, waiting at most `wait`; timedOut tells a wait that ran out.
+  std::unique_ptr<SockDesc> Accept(std::chrono::milliseconds wait, bool& timedOut);
 
   // Host name first (the last address it resolves to), else dotted decimal.
   std::unique_ptr<SockDesc> Connect(const std::string& address, int port);
