@@ -62,10 +62,11 @@ class Fault : public ::testing::Test {
     }
     return c;
   }
-  // Host threads: one per connection and the one waiting in Accept.
+  // The connections the host holds, and no more threads than one for each
+  // and the accept thread.
   bool ThreadsSettleAt(int connections, std::chrono::milliseconds timeout = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (server->ThreadCount() != connections + 1) {
+    while (server->ConnectionCount() != connections || server->ThreadCount() > connections + 1) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(1ms);
     }
@@ -470,11 +471,13 @@ class Hostile : public Fault {
 // waiting never pass their caps nor take a logged-in user's place.
 TEST_F(Hostile, SilentAndSlowlorisConnectionsRacingRealLogins) {
   std::atomic<bool> stop{false};
-  std::atomic<int> mostPending{0};
+  std::atomic<int> mostPending{0}, mostThreads{0};
   std::thread watch([&, h = server] {
     while (!stop) {
       const int n = h->PendingCount();
       if (n > mostPending) mostPending = n;
+      const int t = h->ThreadCount();
+      if (t > mostThreads) mostThreads = t;
       std::this_thread::sleep_for(1ms);
     }
   });
@@ -499,6 +502,9 @@ TEST_F(Hostile, SilentAndSlowlorisConnectionsRacingRealLogins) {
   watch.join();
   EXPECT_EQ(late, 0) << "real logins kept out";
   EXPECT_LE(mostPending, 12);
+  // The accept thread, the host's own user and the real ones: those waiting
+  // for their login have no thread.
+  EXPECT_LE(mostThreads, 2 + 10);
   for (auto& c : idle) EXPECT_TRUE(c->WaitClosed(2s));
   for (auto& c : slow) EXPECT_TRUE(c->WaitClosed(2s));
   ASSERT_TRUE(ThreadsSettleAt(1 + 10));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "net/Catalogue.h"
 
@@ -58,30 +61,29 @@ HostProc::~HostProc() {
 }
 
 void HostProc::Run() {
-  int length;
-  while ((length = conn->ReceiveLine(line, LineBufferSize)) >= 0) {
-    const char kind = line[0];
-    // The wire bytes of the line were at least the converted ones.
-    const size_t bytes = static_cast<size_t>(length) + 2;
-    if (loggedIn && (kind == 'E' || kind == 'J' || kind == 'P' || kind == 'T')) {
-      // A relayed move costs nothing: the game paces those.
-      if (!OnGameLine() && !Charge(bytes)) break;
-      continue;
-    }
-    if (!Charge(bytes)) break;
-    if (!loggedIn) {
-      if (kind == 'L' && !OnLogin()) break;
-      continue;
-    }
-    switch (kind) {
-      case 'C':
-        OnChat();
-        break;
-      case '?':
-        OnScoreQuery();
-        break;
-      default:  // a second L among them: the registered handle never changes
-        break;
+  // The login line is in line already: the door read it.
+  if (OnLogin()) {
+    int length;
+    while ((length = conn->ReceiveLine(line, LineBufferSize)) >= 0) {
+      const char kind = line[0];
+      // The wire bytes of the line were at least the converted ones.
+      const size_t bytes = static_cast<size_t>(length) + 2;
+      if (kind == 'E' || kind == 'J' || kind == 'P' || kind == 'T') {
+        // A relayed move costs nothing: the game paces those.
+        if (!OnGameLine() && !Charge(bytes)) break;
+        continue;
+      }
+      if (!Charge(bytes)) break;
+      switch (kind) {
+        case 'C':
+          OnChat();
+          break;
+        case '?':
+          OnScoreQuery();
+          break;
+        default:  // a second L among them: the registered handle never changes
+          break;
+      }
     }
   }
   server_.main_.Post([&server = server_, this, alive = std::weak_ptr<char>(server_.alive_)] {
@@ -92,8 +94,6 @@ void HostProc::Run() {
 bool HostProc::OnLogin() {
   const std::string_view received(line);
   const std::string_view h = line::TextField(received);
-  // Closed meanwhile for waiting too long, or to make room for another.
-  if (!server_.LeavePending(this)) return false;
   if (!HandleAllowed(h)) {
     conn->SendLine(line::Refused());
     return false;
@@ -231,7 +231,6 @@ void HostServer::OnLeave(HostProc* proc) {
   std::unique_ptr<HostProc> owned;
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
-    pending_.remove(proc);
     for (auto it = procs_.begin(); it != procs_.end(); ++it) {
       if (it->get() == proc) {
         owned = std::move(*it);
@@ -252,6 +251,13 @@ HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::
       main_(main),
       ownHandle_(std::move(ownHandle)),
       limits_(limits) {
+#if defined(__GLIBC__)
+  // The host's threads are many and mostly idle; with an allocator arena
+  // for each of them, every arena would keep what a burst of traffic left
+  // in it. Set before the connection threads exist; it holds for the process.
+  static std::once_flag arenas;
+  std::call_once(arenas, [] { mallopt(M_ARENA_MAX, 2); });
+#endif
   // Called by the referee's EndGame, with its final seats, log lock held.
   log_.referee.onGameEnd = [this](const GameState& g) { StoreGameScores(*g.players); };
 }
@@ -266,7 +272,6 @@ HostServer::~HostServer() {
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     rest.swap(procs_);
-    pending_.clear();
   }
   for (auto& p : rest) {
     if (p->registered_) registry_.Remove(p.get());
@@ -286,22 +291,47 @@ int HostServer::ThreadCount() {
   return static_cast<int>(procs_.size()) + (acceptRunning_ ? 1 : 0);
 }
 
+int HostServer::ConnectionCount() {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  return static_cast<int>(procs_.size()) + waitingCount_.load();
+}
+
 void HostServer::AcceptLoop() {
   // The wait is cut short now and then to close the connections whose login
   // is overdue.
   const auto tick = std::clamp(limits_.loginTimeout / 5, std::chrono::milliseconds(5),
                                std::chrono::milliseconds(250));
+  auto trimmed = std::chrono::steady_clock::now();
+  std::vector<pollfd> watch;
   for (;;) {
-    bool timedOut = false;
-    std::unique_ptr<SockDesc> accepted = sock_.Accept(tick, timedOut);
-    if (accepted) {
-      Serve(std::move(accepted));
-    } else if (!timedOut) {
-      break;
+    watch.clear();
+    for (const auto& w : waiting_) watch.push_back({w->conn->fd(), POLLIN, 0});
+    bool closed = false;
+    std::unique_ptr<SockDesc> accepted = sock_.Accept(tick, closed, watch);
+    if (closed) break;
+    const auto now = std::chrono::steady_clock::now();
+    size_t i = 0;
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++i) {
+      Door door = watch[i].revents != 0 ? AtTheDoor(**it) : Door::Wait;
+      if (door == Door::Wait && (shuttingDown_ || now - (*it)->acceptedAt_ >= limits_.loginTimeout))
+        door = Door::Close;
+      if (door == Door::Wait) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<HostProc> proc = std::move(*it);
+      it = waiting_.erase(it);
+      --waitingCount_;
+      if (door == Door::LogIn) LetIn(std::move(proc));
     }
-    std::lock_guard<std::mutex> lock(threadsMutex_);
-    ReapPending(std::chrono::steady_clock::now());
+    if (accepted) Admit(std::move(accepted));
+    if (now - trimmed >= TrimEvery) {
+      trimmed = now;
+      GiveBackFreedMemory();
+    }
   }
+  waiting_.clear();
+  waitingCount_ = 0;
   main_.Post([this, alive = std::weak_ptr<char>(alive_)] {
     if (alive.expired()) return;
     acceptThread_.join();
@@ -310,7 +340,37 @@ void HostServer::AcceptLoop() {
   });
 }
 
-void HostServer::Serve(std::unique_ptr<SockDesc> accepted) {
+HostServer::Door HostServer::AtTheDoor(HostProc& proc) {
+  // Lines other than the login are read and dropped here, in the flood rule.
+  for (;;) {
+    const int ready = proc.conn->Prefetch();
+    if (ready < 0) return Door::Close;
+    if (ready == 0) return Door::Wait;
+    const int length = proc.conn->ReceiveLine(proc.line, LineBufferSize);
+    if (length < 0 || !proc.Charge(static_cast<size_t>(length) + 2)) return Door::Close;
+    if (proc.line[0] == 'L') return Door::LogIn;
+  }
+}
+
+void HostServer::LetIn(std::unique_ptr<HostProc> proc) {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  if (shuttingDown_) return;
+  HostProc* p = proc.get();
+  procs_.push_back(std::move(proc));
+  p->thread_ = std::thread([p] { p->Run(); });
+}
+
+void HostServer::GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+  // The allocator keeps what a burst of traffic freed (the queues of a chat
+  // flood, say) for later unless told otherwise.
+  malloc_trim(0);
+#endif
+}
+
+void HostServer::Admit(std::unique_ptr<SockDesc> accepted) {
+  // Accepted just as the host ended every connection: nobody else would end it.
+  if (shuttingDown_) return;
   auto proc = std::make_unique<HostProc>(*this, std::shared_ptr<SockDesc>(std::move(accepted)),
                                          ++accepted_);
   SockDesc& conn = *proc->conn;
@@ -319,51 +379,29 @@ void HostServer::Serve(std::unique_ptr<SockDesc> accepted) {
   conn.SetSendTimeout(SendTimeout);
   conn.SetSendBuffer(SendBuffer);
   conn.SetQueueLimit(limits_.queueLimit);
-  std::lock_guard<std::mutex> lock(threadsMutex_);
-  // Accepted just as the host ended every connection: nobody else would end
-  // this one, and a peer that never sends would keep the host waiting.
-  if (shuttingDown_) conn.Shutdown();
-  ReapPending(proc->acceptedAt_);
-  MakeRoomFor(proc->peer_);
-  HostProc* p = proc.get();
-  procs_.push_back(std::move(proc));
-  pending_.push_back(p);
-  p->thread_ = std::thread([p] { p->Run(); });
-}
-
-void HostServer::ReapPending(std::chrono::steady_clock::time_point now) {
-  while (!pending_.empty() && now - pending_.front()->acceptedAt_ >= limits_.loginTimeout) {
-    pending_.front()->conn->Shutdown();
-    pending_.pop_front();
-  }
-}
-
-void HostServer::MakeRoomFor(const std::string& peer) {
+  // Full: the oldest waiting one of the same address goes, else the oldest
+  // of all. Only a connection that waits longer than the newcomers of its
+  // address take to fill its share is in danger, and a client sends its
+  // login at once.
   int fromPeer = 0;
-  for (const HostProc* p : pending_) fromPeer += p->peer_ == peer;
-  auto victim = pending_.end();
+  for (const auto& w : waiting_) fromPeer += w->peer_ == proc->peer_;
+  auto victim = waiting_.end();
   if (fromPeer >= limits_.maxPendingPerPeer) {
-    victim = std::find_if(pending_.begin(), pending_.end(),
-                          [&](const HostProc* p) { return p->peer_ == peer; });
-  } else if (static_cast<int>(pending_.size()) >= limits_.maxPending) {
-    victim = pending_.begin();
+    victim = std::find_if(waiting_.begin(), waiting_.end(),
+                          [&](const auto& w) { return w->peer_ == proc->peer_; });
+  } else if (static_cast<int>(waiting_.size()) >= limits_.maxPending) {
+    victim = waiting_.begin();
   }
-  if (victim == pending_.end()) return;
-  (*victim)->conn->Shutdown();
-  pending_.erase(victim);
-}
-
-bool HostServer::LeavePending(HostProc* proc) {
-  std::lock_guard<std::mutex> lock(threadsMutex_);
-  const auto it = std::find(pending_.begin(), pending_.end(), proc);
-  if (it == pending_.end()) return false;
-  pending_.erase(it);
-  return true;
+  if (victim != waiting_.end()) {
+    waiting_.erase(victim);
+    --waitingCount_;
+  }
+  waiting_.push_back(std::move(proc));
+  ++waitingCount_;
 }
 
 int HostServer::PendingCount() {
-  std::lock_guard<std::mutex> lock(threadsMutex_);
-  return static_cast<int>(pending_.size());
+  return waitingCount_.load();
 }
 
 void HostServer::SendToAll(const type_ulist& users, std::string_view text,
@@ -433,6 +471,7 @@ void HostServer::ReleaseGameOnHost() {
 
 void HostServer::ShutdownAll() {
   std::lock_guard<std::mutex> lock(threadsMutex_);
+  // The door closes those waiting on its next round.
   shuttingDown_ = true;
   for (const auto& p : procs_) p->conn->ShutdownWhenSent();
 }

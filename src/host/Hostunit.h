@@ -39,8 +39,8 @@ struct HostLimits {
   std::chrono::milliseconds loginTimeout{5000};
   // Connections waiting for their login, overall and from one address; a new
   // one beyond either makes the oldest of them (of that address first) go.
-  int maxPending = 128;
-  int maxPendingPerPeer = 16;
+  int maxPending = 256;
+  int maxPendingPerPeer = 64;
   // The excess-flood rule, a token bucket per connection on every line that
   // is not a relayed move (those the game itself paces): a burst of so many
   // lines and bytes, refilled at so many per second. Past it the
@@ -127,7 +127,8 @@ class HostServer {
   // the socket layer's listener is closed.
   void StartAccepting();
   // Threads of the host that have not been joined yet: the accept thread and
-  // one per connection. The end of the connection waits for 0.
+  // one per connection that has sent its login. The end of the connection
+  // waits for 0.
   int ThreadCount();
 
   // Seats the players in a random order, shuffles the deck and sends the seat
@@ -151,8 +152,9 @@ class HostServer {
   // Lines are short: this is thousands of them per user.
   static constexpr int SendBuffer = 256 * 1024;
 
-  // Connections that have not logged in yet.
+  // Connections that have not sent their login yet, and all connections.
   int PendingCount();
+  int ConnectionCount();
 
   const std::string& ownHandle() const { return ownHandle_; }
   const HostLimits& limits() const { return limits_; }
@@ -171,15 +173,20 @@ class HostServer {
   // the game waits for them.
   void SendToAll(const type_ulist& users, std::string_view text,
                  const std::vector<std::string_view>& ahead = {}, size_t direct = 0);
+  // The accept thread is the door: it accepts, and minds the connections
+  // that have not sent their login yet (waiting_) with no thread of their
+  // own, so that connections which never log in cost a descriptor and no
+  // more; it closes those whose login is overdue or that the caps push out.
+  // A login line gets its connection a thread.
   void AcceptLoop();
-  void Serve(std::unique_ptr<SockDesc> accepted);
-  // Under threadsMutex_: closes the connections whose login is overdue, and
-  // makes room for one more from the address.
-  void ReapPending(std::chrono::steady_clock::time_point now);
-  void MakeRoomFor(const std::string& peer);
-  // The connection leaves the waiting ones to log in; false when it was
-  // closed for waiting too long or to make room.
-  bool LeavePending(HostProc* proc);
+  enum class Door { Wait, LogIn, Close };
+  Door AtTheDoor(HostProc& proc);
+  void Admit(std::unique_ptr<SockDesc> accepted);
+  void LetIn(std::unique_ptr<HostProc> proc);
+  // Now and then, from the accept thread: memory freed after a burst goes
+  // back to the system.
+  static constexpr std::chrono::seconds TrimEvery{2};
+  static void GiveBackFreedMemory();
   // Main thread: the end handling of a connection, then its join and release.
   void OnLeave(HostProc* proc);
 
@@ -201,9 +208,12 @@ class HostServer {
   std::thread acceptThread_;
   bool acceptRunning_ = false;
   std::list<std::unique_ptr<HostProc>> procs_;
-  std::list<HostProc*> pending_;  // not logged in yet, oldest first
+  std::atomic<bool> shuttingDown_{false};
+  // The accept thread's own: connections waiting for their login line,
+  // oldest first, and how many were accepted.
+  std::list<std::unique_ptr<HostProc>> waiting_;
+  std::atomic<int> waitingCount_{0};
   uint64_t accepted_ = 0;
-  bool shuttingDown_ = false;
 };
 
 }  // namespace karune

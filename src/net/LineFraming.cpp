@@ -82,4 +82,30 @@ int LineReader::Read(int fd, std::string& text, int maximum, const std::atomic<b
   }
 }
 
+int LineReader::Prefetch(int fd) {
+  for (;;) {
+    if (failed_) return -1;
+    const std::string_view held(pending_ + start_, static_cast<size_t>(end_ - start_));
+    if (held.find("\r\n") != std::string_view::npos) return 1;
+    if (end_ - start_ >= LineBufferSize) {
+      failed_ = true;
+      return -1;
+    }
+    if (start_ > 0) {
+      std::memmove(pending_, pending_ + start_, static_cast<size_t>(end_ - start_));
+      end_ -= start_;
+      start_ = 0;
+    }
+    const ssize_t got =
+        recv(fd, pending_ + end_, sizeof pending_ - static_cast<size_t>(end_), MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (got <= 0) {
+      failed_ = true;
+      return -1;
+    }
+    end_ += static_cast<int>(got);
+  }
+}
+
 }  // namespace karune

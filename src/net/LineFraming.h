@@ -36,6 +36,10 @@ class LineReader {
   // failed, stop is set, or the line ran past maximum - 2 bytes; after -1
   // every later call gives -1.
   int Read(int fd, std::string& text, int maximum, const std::atomic<bool>& stop);
+  // Takes what has arrived without waiting: 1 once a whole line is in the
+  // buffer (Read then returns it at once), 0 not yet, -1 when the peer
+  // closed, the read failed or LineBufferSize bytes hold no line end.
+  int Prefetch(int fd);
 
  private:
   bool failed_ = false;

@@ -70,8 +70,7 @@ bool SendQueue::WaitForRoom(size_t bytes) {
 
 void SendQueue::Released(size_t bytes) {
   held_ -= std::min(bytes, held_);
-  // A large burst is not kept as spare capacity once it has gone.
-  constexpr size_t KeepCapacity = 64 * 1024;
+  // A burst is not kept as spare capacity once it has gone.
   if (out_.empty() && out_.capacity() > KeepCapacity) std::string().swap(out_);
   if (room_ != 0) roomFreed_.notify_all();
 }
@@ -257,8 +256,7 @@ bool SendPump::Flush(SendQueue* q) {
     off += static_cast<size_t>(n);
   }
   bytes.erase(0, off);
-  constexpr size_t KeepCapacity = 64 * 1024;
-  if (bytes.empty() && bytes.capacity() > KeepCapacity) std::string().swap(bytes);
+  if (bytes.empty() && bytes.capacity() > SendQueue::KeepCapacity) std::string().swap(bytes);
   const bool done = bytes.empty();
   bool close = false;
   {

@@ -30,6 +30,8 @@ class SendQueue {
   static constexpr std::chrono::milliseconds DefaultSendTimeout{5000};
   // Bytes a peer may leave unsent before it counts as not reading.
   static constexpr size_t DefaultQueueLimit = 1 << 20;
+  // Spare capacity an emptied buffer keeps: a few lines' worth.
+  static constexpr size_t KeepCapacity = 8 * 1024;
 
   SendQueue(int fd, SendPumps& pumps);
   ~SendQueue();

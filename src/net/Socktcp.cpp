@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace karune {
 
@@ -219,49 +220,52 @@ int SockTCP::ListenPort() const {
 }
 
 std::unique_ptr<SockDesc> SockTCP::Accept() {
-  bool timedOut = false;
-  return Accept(std::chrono::milliseconds(-1), timedOut);
+  bool closed = false;
+  std::vector<pollfd> none;
+  for (;;) {
+    auto c = Accept(std::chrono::milliseconds(-1), closed, none);
+    if (c || closed) return c;
+  }
 }
 
-std::unique_ptr<SockDesc> SockTCP::Accept(std::chrono::milliseconds wait, bool& timedOut) {
-  timedOut = false;
-  if (listenFd_ < 0) return nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (listenerClosed_.load()) return nullptr;
-    int timeout = -1;
-    if (wait.count() >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    }
-    pollfd waits[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    const int ready = poll(waits, 2, timeout);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
+std::unique_ptr<SockDesc> SockTCP::Accept(std::chrono::milliseconds wait, bool& closed,
+                                          std::vector<pollfd>& watch) {
+  closed = true;
+  if (listenFd_ < 0 || listenerClosed_.load()) return nullptr;
+  std::vector<pollfd> waits;
+  waits.reserve(watch.size() + 2);
+  waits.push_back({listenFd_, POLLIN, 0});
+  waits.push_back({wakeRead_, POLLIN, 0});
+  waits.insert(waits.end(), watch.begin(), watch.end());
+  int ready;
+  do {
+    ready = poll(waits.data(), waits.size(), static_cast<int>(wait.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0 || listenerClosed_.load() || waits[1].revents != 0) return nullptr;
+  if ((waits[0].revents & (POLLERR | POLLNVAL)) != 0) return nullptr;
+  closed = false;
+  for (size_t i = 0; i < watch.size(); ++i) watch[i].revents = waits[i + 2].revents;
+  if ((waits[0].revents & POLLIN) == 0) return nullptr;
+  const int fd = accept(listenFd_, nullptr, nullptr);
+  if (fd < 0) {
+    // Out of descriptors: the connection waits in the backlog while the
+    // caller frees some, instead of the poll spinning on it.
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       return nullptr;
     }
-    if (ready == 0) {
-      timedOut = true;
+    // The pending connection went away before we took it; wait again.
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ||
+        errno == EPROTO) {
       return nullptr;
     }
-    if (listenerClosed_.load() || waits[1].revents != 0) return nullptr;
-    if ((waits[0].revents & (POLLERR | POLLNVAL)) != 0) return nullptr;
-    if ((waits[0].revents & POLLIN) == 0) continue;
-    const int fd = accept(listenFd_, nullptr, nullptr);
-    if (fd < 0) {
-      // The pending connection went away before we took it; wait again.
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ||
-          errno == EPROTO) {
-        continue;
-      }
-      return nullptr;
-    }
-    SetCloseOnExec(fd);
-    SetBlocking(fd, true);
-    SetNoDelay(fd);
-    return std::make_unique<SockDesc>(fd, pumps_);
+    closed = true;
+    return nullptr;
   }
+  SetCloseOnExec(fd);
+  SetBlocking(fd, true);
+  SetNoDelay(fd);
+  return std::make_unique<SockDesc>(fd, pumps_);
 }
 
 std::unique_ptr<SockDesc> SockTCP::Connect(const std::string& address, int port) {

@@ -4,11 +4,14 @@
 // bytes before it.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/LineFraming.h"
 #include "net/SendPump.h"
@@ -86,6 +89,10 @@ class SockDesc {
   // copy): no limit, no send timeout; instead WaitForRoom holds a sender
   // back while more than room bytes wait.
   void ThrottleSendersAt(size_t room) { send_.ThrottleSendersAt(room); }
+  // Reads what has arrived without waiting: 1 once a whole line is buffered
+  // (ReceiveLine then returns it at once), 0 not yet, -1 when the connection
+  // ended or the line is too long.
+  int Prefetch() { return IsShutDown() ? -1 : reader_.Prefetch(fd_); }
   // At once unless the connection is throttled; false once it is shut down.
   bool WaitForRoom(size_t bytes) { return send_.WaitForRoom(bytes); }
   // The peer's address in dotted form, empty if unknown.
@@ -142,8 +149,14 @@ class SockTCP {
   // Waits for the next connection; nullptr when the wait fails, at once when
   // CloseListener is called meanwhile or was called before.
   std::unique_ptr<SockDesc> Accept();
-  // The same, waiting at most `wait`; timedOut tells a wait that ran out.
-  std::unique_ptr<SockDesc> Accept(std::chrono::milliseconds wait, bool& timedOut);
+  // The same, waiting at most `wait` (below 0: for ever) and watching the
+  // descriptors in `watch` too, whose revents it fills: for a thread that
+  // also minds connections without a thread of their own. nullptr with
+  // closed set once the listener is closed or failed; nullptr alone when
+  // the wait ran out, a watched descriptor is ready or no descriptor is
+  // left for a new connection.
+  std::unique_ptr<SockDesc> Accept(std::chrono::milliseconds wait, bool& closed,
+                                   std::vector<pollfd>& watch);
 
   // Host name first (the last address it resolves to), else dotted decimal.
   std::unique_ptr<SockDesc> Connect(const std::string& address, int port);
