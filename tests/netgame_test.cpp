@@ -248,7 +248,7 @@ TEST(Lockstep, LateJoinersNeverDiverge) {
     watchers.push_back(std::make_unique<Copy>(30 + game));
     ASSERT_EQ(watchers.back()->Join("w" + std::to_string(game), port), 0);
     // Logged in before the next game starts, so it sees that one from its
-    // first line (a login between a start and the host's deal gets no log).
+    // first line.
     Copy& w = *watchers.back();
     ASSERT_TRUE(w.WaitFor([&] { return !w.client->lobby().users.empty(); }));
     ASSERT_TRUE(

@@ -274,6 +274,7 @@ HostServer::~HostServer() {
     rest.swap(procs_);
   }
   for (auto& p : rest) {
+    if (p->thread_.joinable()) p->thread_.join();
     if (p->registered_) registry_.Remove(p.get());
   }
   rest.clear();

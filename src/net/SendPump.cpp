@@ -138,6 +138,7 @@ void SendQueue::ShutdownWhenSent() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (shutDown_.load() || shutdownWhenSent_) return;
     shutdownWhenSent_ = true;
+    roomFreed_.notify_all();  // a sender waiting for room waits no more
     // The pump shuts the connection down once it has written what is queued.
     schedule = !scheduled_;
     scheduled_ = true;
