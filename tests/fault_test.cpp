@@ -290,7 +290,7 @@ TEST_F(Fault, SixtyFourUsersAndASixtyFifth) {
   auto a = Join("a", 2);
   auto b = Join("b", 3);
   std::vector<std::unique_ptr<RawClient>> raw;
-  // One at a time: the listen backlog is only 4 deep.
+  // One at a time, so that the registry holds them in this order.
   for (int i = 3; i < MaxUsers; ++i) raw.push_back(LogIn("u" + std::to_string(i)));
   ASSERT_TRUE(UsersOnHost(MaxUsers));
   for (int i = 0; i < 3; ++i) {

@@ -193,7 +193,7 @@ TEST_F(HostTest, SameHandleAtOnceLogsInExactlyOne) {
 
 TEST_F(HostTest, SixtyFifthConnectionIsClosedAndTheRestGoOn) {
   std::vector<std::unique_ptr<RawClient>> users;
-  // One at a time: the listen backlog is only 4 deep.
+  // One at a time, so that the registry holds them in this order.
   for (int i = 1; i < MaxUsers; ++i) {
     users.push_back(std::make_unique<RawClient>(port));
     users.back()->SendLine("Lu" + std::to_string(i));
