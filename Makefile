@@ -4,12 +4,13 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD  ?= build-deb
 FUZZ_TIME  ?= 60
 FUZZ_TARGETS = wire gamelines host settings cards
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS = --output-on-failure --timeout 300 -j $(JOBS)
 
-.PHONY: all deps build run test test-plain test-asan test-tsan bench fuzz clean
+.PHONY: all deps build run test test-plain test-asan test-tsan bench deb fuzz clean
 
 all: build
 
@@ -58,6 +59,12 @@ bench: deps
 	if grep -qE ': exit [0-9]+$$' $(BENCH_BUILD)/bench.log; then echo "a benchmark failed:"; grep -E ': exit [0-9]+$$' $(BENCH_BUILD)/bench.log; exit 1; fi; \
 	echo "$$(grep -cE '\) ok$$' $(BENCH_BUILD)/bench.log) met, $$(grep -cE '\) MISSED$$' $(BENCH_BUILD)/bench.log) missed"
 
+# The Debian package, from a release build of its own: $(DEB_BUILD)/karune_*.deb.
+deb: deps
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 # Each fuzz target for FUZZ_TIME seconds, on a fresh copy of its seed corpus
 # (the repository's stays as it is); whatever fails lands in $(FUZZ_BUILD)/findings.
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
@@ -82,4 +89,4 @@ fuzz:
 	echo "no findings"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(FUZZ_BUILD)

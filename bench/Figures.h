@@ -1,6 +1,7 @@
 // Every benchmark figure is printed as one line with its goal and a verdict,
 // e.g. "game core: 212,800 games/s (goal >= 100,000) ok", so that `make bench`
-// can gather them all at its end.
+// can gather them all at its end. A figure that depends on the machine's load
+// is a ratio to a baseline measured in the same run, e.g. "1.32x (goal <= 1.50x)".
 #pragma once
 
 #include <cmath>
@@ -30,16 +31,20 @@ struct Figure {
   bool atLeast;      // the goal is a floor (>=) or a ceiling (<=)
   double goal;
   int decimals = 0;
-  std::string note;  // printed after the value, e.g. "(p50 120 us)"
+  std::string note;        // printed after the value, e.g. "(p50 120 us)"
+  bool reference = false;  // printed for comparison only: no goal, no verdict
 
   bool Met() const { return atLeast ? value >= goal : value <= goal; }
   std::string Line() const {
-    std::string l = name + ": " + Number(value, decimals) + (unit.empty() ? "" : " " + unit);
+    std::string l = name + ": " + Number(value, decimals) + Unit(unit);
     if (!note.empty()) l += " " + note;
-    l += std::string(" (goal ") + (atLeast ? ">= " : "<= ") + Number(goal, decimals) +
-         (unit.empty() ? "" : " " + unit) + ") " + (Met() ? "ok" : "MISSED");
+    if (reference) return l + " (for comparison)";
+    l += std::string(" (goal ") + (atLeast ? ">= " : "<= ") + Number(goal, decimals) + Unit(unit) +
+         ") " + (Met() ? "ok" : "MISSED");
     return l;
   }
+  // "x" for a ratio sticks to its number: "1.32x".
+  static std::string Unit(const std::string& u) { return u.empty() ? "" : u == "x" ? u : " " + u; }
 };
 
 inline void Print(const Figure& f) {
@@ -49,12 +54,13 @@ inline void Print(const Figure& f) {
 
 // A figure printed for comparison only: what a goal's figure depends on,
 // measured another way. It carries no goal and no verdict.
+inline Figure Reference(const std::string& name, double value, const std::string& unit,
+                        int decimals, const std::string& note = "") {
+  return {name, value, unit, false, 0, decimals, note, true};
+}
 inline void PrintReference(const std::string& name, double value, const std::string& unit,
                            int decimals, const std::string& note = "") {
-  std::string l = name + ": " + Number(value, decimals) + (unit.empty() ? "" : " " + unit);
-  if (!note.empty()) l += " " + note;
-  std::printf("%s (for comparison)\n", l.c_str());
-  std::fflush(stdout);
+  Print(Reference(name, value, unit, decimals, note));
 }
 
 // Figures gathered while a benchmark library run prints its own table,

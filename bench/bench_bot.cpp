@@ -1,17 +1,14 @@
-// Computer player figures: whole 6-seat games through a host and six bots on
-// loopback, and the smart strategy's strength against random players.
+// Computer player figures: whole 6-seat games of smart players through a host
+// on loopback, and the smart strategy's strength against random players.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Figures.h"
-#include "bot/BotThread.h"
+#include "NetworkGames.h"
 #include "bot/LocalGame.h"
 #include "net/Catalogue.h"
 
@@ -19,60 +16,6 @@ namespace karune::bot {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Throughput {
-  double gamesPerSecond = 0;
-  double movesPerGame = 0;
-  double microsPerMove = 0;
-};
-
-// Games per second of one host (watching) and six bots, measured from the
-// end of the first game to the end of the last, so logins do not count.
-Throughput NetworkGames(Strategy strategy, int samples, int games) {
-  BotSettings hs;
-  hs.connect = {true, "host", "", "0"};
-  for (int i = 0; i < 6; ++i) hs.start.push_back("bot" + std::to_string(i));
-  hs.games = games;
-  hs.seed = 1;
-  BotThread host(hs);
-  std::vector<Clock::time_point> ends;
-  long moves = 0, movesAtFirstEnd = 0;
-  host.On([&] {
-    host.player().onResult = [&](const std::string&) {
-      ends.push_back(Clock::now());
-      if (ends.size() == 1) movesAtFirstEnd = moves;
-    };
-    host.player().afterGameLine = [&](char kind) { moves += line::IsMoveLine(kind) ? 1 : 0; };
-    std::string error;
-    return host.player().Start(error);
-  });
-  const int port = host.On([&] { return host.player().connection().port(); });
-  std::vector<std::unique_ptr<BotThread>> bots;
-  for (int i = 0; i < 6; ++i) {
-    BotSettings s;
-    s.connect = {false, hs.start[static_cast<size_t>(i)], "127.0.0.1", std::to_string(port)};
-    s.strategy = strategy;
-    s.smart.samples = samples;
-    s.seed = 100 + static_cast<uint32_t>(i);
-    bots.push_back(std::make_unique<BotThread>(s));
-    bots.back()->On([&] {
-      std::string error;
-      return bots.back()->player().Start(error);
-    });
-  }
-  while (!host.On([&] { return host.player().done(); }))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const auto times = host.On([&] { return ends; });
-  const long counted = host.On([&] { return moves - movesAtFirstEnd; });
-  Throughput t;
-  if (times.size() < 2) return t;
-  const double seconds = std::chrono::duration<double>(times.back() - times.front()).count();
-  const double n = static_cast<double>(times.size() - 1);
-  t.gamesPerSecond = n / seconds;
-  t.movesPerGame = static_cast<double>(counted) / n;
-  t.microsPerMove = seconds * 1e6 / static_cast<double>(counted);
-  return t;
-}
 
 struct Strength {
   double mean = 0;
@@ -119,34 +62,21 @@ int main() {
     int samples;
     int games;
   };
-  // The goal is the network's: the random players take next to no time to
-  // choose. The smart ones show what their thinking adds to it.
+  // What the smart players' thinking adds to a game through the host; the
+  // random players' games, with the goal, are bench_net's, judged there
+  // against the raw relayed hop.
   const Net nets[] = {
-      {"random", Strategy::Random, 0, 400},
       {"smart, no look-ahead", Strategy::Smart, 0, 1000},
       {"smart, default", Strategy::Smart, defaultSamples, 200},
   };
   for (const Net& n : nets) {
-    // The goal's figure is the median of three runs: one run swings with
-    // whatever else the machine does.
-    std::vector<Throughput> runs;
-    for (int r = 0; r < (n.strategy == Strategy::Random ? 3 : 1); ++r) {
-      runs.push_back(NetworkGames(n.strategy, n.samples, n.games));
-    }
-    std::sort(runs.begin(), runs.end(), [](const Throughput& a, const Throughput& b) {
-      return a.gamesPerSecond < b.gamesPerSecond;
-    });
-    const Throughput t = runs[runs.size() / 2];
+    const karune::bench::Throughput t = karune::bench::NetworkGames(n.strategy, n.samples, n.games);
     char note[96];
     std::snprintf(note, sizeof note, "(%.1f moves/game, %.0f us/move)", t.movesPerGame,
                   t.microsPerMove);
     const std::string name =
         std::string("network: 6-seat games, host + 6 ") + n.name + " bots, loopback, pauses off";
-    if (n.strategy == Strategy::Random) {
-      karune::bench::Print({name, t.gamesPerSecond, "games/s", true, 200, 0, note});
-    } else {
-      karune::bench::PrintReference(name, t.gamesPerSecond, "games/s", 0, note);
-    }
+    karune::bench::PrintReference(name, t.gamesPerSecond, "games/s", 0, note);
   }
 
   const int games = 2000;

@@ -31,9 +31,7 @@ std::vector<std::vector<std::string>> RecordGames(int count, int seats) {
       const Move m = moves.size() > 1
                          ? moves[static_cast<size_t>(random.Next()) % (moves.size() - 1)]
                          : moves.front();
-      const std::string l = m.kind == Move::Play    ? line::Play(m.card)
-                            : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
-                                                    : line::Pass();
+      const std::string l = line::ForMove(m);
       lines.push_back(l);
       line::ApplyGameLine(state, l);
     }

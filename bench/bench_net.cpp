@@ -1,5 +1,7 @@
-// Network figures on loopback: a move's round trip with six users, and chat
-// fan-out to 64 users (a burst, and a steady rate).
+// Network figures on loopback: a move in a 6-seat game of computer players
+// and chat fan-out at a steady rate, each against the raw relayed hop measured
+// in between (loopback_hop.cpp), so that a loaded machine moves both sides of
+// the ratio; a move's round trip with six users, and a chat burst to 64 users.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "Main.h"
+#include "NetworkGames.h"
+#include "RawHop.h"
 #include "client/Guesunit.h"
 #include "handover/MainThread.h"
 #include "net/Catalogue.h"
@@ -58,10 +62,8 @@ class TimedCopy : public ClientView {
     if (!game.IsMyMove()) return;
     const Move m = game.LegalMoves().front();
     sentAt_ = Clock::now();
-    client->SendToHost(m.kind == Move::Play    ? line::Play(m.card)
-                       : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
-                                               : line::Pass());
-    game.moveSent = 1;
+    client->SendToHost(line::ForMove(m));
+    game.local.moveSent = 1;
   }
 
   QueueMainThread main;
@@ -125,6 +127,50 @@ void BM_MoveRoundTripSixUsers(benchmark::State& st) {
   st.SetLabel("goal: p99 < 1000 us");
 }
 BENCHMARK(BM_MoveRoundTripSixUsers)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A move in the game is one line from the mover to the host and back out to
+// the next mover, with each copy's handling: the host reads it, checks it and
+// relays it to all seven copies, the next mover applies it and chooses its
+// own. A raw hop is the same path with nothing but a read and a write in each
+// of three processes: mover, relay, next mover. So the ratio is what the
+// program's handling adds to one relayed hop.
+void BM_MoveAgainstRawHop(benchmark::State& st) {
+  constexpr int kRounds = 5;
+  constexpr int kGames = 200;
+  for (auto _ : st) {
+    // hop, game, hop, game, ..., hop: each game between two hops.
+    std::vector<double> hops{bench::RawHopMicros()}, moves, ratios, gamesPerSecond, movesPerGame;
+    for (int r = 0; r < kRounds; ++r) {
+      const bench::Throughput t = bench::NetworkGames(bot::Strategy::Random, 0, kGames);
+      hops.push_back(bench::RawHopMicros());
+      const double before = hops[hops.size() - 2], after = hops.back();
+      if (before <= 0 || after <= 0 || t.microsPerMove <= 0) {
+        st.SkipWithError("the raw hop or the game did not run");
+        return;
+      }
+      moves.push_back(t.microsPerMove);
+      gamesPerSecond.push_back(t.gamesPerSecond);
+      movesPerGame.push_back(t.movesPerGame);
+      ratios.push_back(t.microsPerMove / ((before + after) / 2));
+    }
+    const double hop = bench::Median(hops), move = bench::Median(moves),
+                 ratio = bench::Median(ratios);
+    st.counters["hop_us"] = hop;
+    st.counters["move_us"] = move;
+    st.counters["ratio"] = ratio;
+    bench::Later({"move in a 6-seat game of random bots through the host / raw relayed hop", ratio,
+                  "x", false, 1.5, 2,
+                  "(move " + bench::Number(move, 0) + " us, hop " + bench::Number(hop, 1) +
+                      " us, median of " + std::to_string(kRounds) + " rounds)"});
+    bench::Later(
+        bench::Reference("network: 6-seat games, host + 6 random bots, loopback, pauses off",
+                         bench::Median(gamesPerSecond), "games/s", 0,
+                         "(" + bench::Number(bench::Median(movesPerGame), 1) + " moves/game, " +
+                             bench::Number(move, 0) + " us/move)"));
+  }
+  st.SetLabel("goal: move <= 1.5 raw hops");
+}
+BENCHMARK(BM_MoveAgainstRawHop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 64 users: the host's own copy and 63 plain connections, one of which talks.
 struct ChatRoom {
@@ -212,27 +258,54 @@ void BM_ChatBurst64Users(benchmark::State& st) {
 }
 BENCHMARK(BM_ChatBurst64Users)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Judged in raw hops, since a line to each user is a relayed hop with the
+// host's fan-out added; the hops run between the rounds.
 void BM_ChatSteady64Users(benchmark::State& st) {
+  constexpr int kRounds = 3;
+  constexpr double kGoalHops = 8;
   for (auto _ : st) {
-    ChatRoom room;
-    constexpr long kLines = 2000;  // two seconds at 1,000 lines per second
-    room.StartReaders(kLines);
-    const auto start = Clock::now();
-    for (long i = 0; i < kLines; ++i) {
-      std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * i));
-      room.Send();
+    std::vector<double> hops{bench::RawHopMicros()}, p50s, p99s, ratios;
+    size_t deliveries = 0;
+    for (int r = 0; r < kRounds; ++r) {
+      std::vector<double> all;
+      {
+        ChatRoom room;
+        constexpr long kLines = 2000;  // two seconds at 1,000 lines per second
+        room.StartReaders(kLines);
+        const auto start = Clock::now();
+        for (long i = 0; i < kLines; ++i) {
+          std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * i));
+          room.Send();
+        }
+        for (auto& t : room.readers) t.join();
+        room.readers.clear();
+        all = room.All();
+      }
+      hops.push_back(bench::RawHopMicros());
+      const double before = hops[hops.size() - 2], after = hops.back();
+      if (before <= 0 || after <= 0) {
+        st.SkipWithError("the raw hop did not run");
+        return;
+      }
+      deliveries += all.size();
+      p50s.push_back(Percentile(all, 0.50));
+      p99s.push_back(Percentile(all, 0.99));
+      ratios.push_back(p99s.back() / ((before + after) / 2));
     }
-    for (auto& t : room.readers) t.join();
-    room.readers.clear();
-    const auto all = room.All();
-    st.counters["p50_us"] = Percentile(all, 0.50);
-    st.counters["p99_us"] = Percentile(all, 0.99);
-    bench::Later({"chat fan-out to 64 users at 1,000 lines/s, p99", Percentile(all, 0.99), "us",
-                  false, 800, 0,
-                  "(p50 " + bench::Number(Percentile(all, 0.50), 0) + " us, " +
-                      bench::Number(static_cast<double>(all.size()), 0) + " deliveries)"});
+    const double hop = bench::Median(hops), p99 = bench::Median(p99s);
+    st.counters["p50_us"] = bench::Median(p50s);
+    st.counters["p99_us"] = p99;
+    st.counters["hop_us"] = hop;
+    bench::Later({"chat fan-out to 64 users at 1,000 lines/s, p99 / raw relayed hop",
+                  bench::Median(ratios), "x", false, kGoalHops, 1,
+                  "(p99 " + bench::Number(p99, 0) + " us, hop " + bench::Number(hop, 1) +
+                      " us, median of " + std::to_string(kRounds) + " rounds)"});
+    bench::Later(bench::Reference("chat fan-out to 64 users at 1,000 lines/s, p99", p99, "us", 0,
+                                  "(p50 " + bench::Number(bench::Median(p50s), 0) + " us, " +
+                                      bench::Number(static_cast<double>(deliveries), 0) +
+                                      " deliveries)"));
   }
-  st.SetLabel("goal: p99 < 800 us at 1000 lines/s");
+  st.SetLabel("goal: p99 <= 8 raw hops at 1000 lines/s");
 }
 BENCHMARK(BM_ChatSteady64Users)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -30,7 +30,10 @@ class CheckingPresentation : public Presentation {
     FUZZ_CHECK(code >= 0 && code < CardCount);
     FUZZ_CHECK(image >= 0 && image <= JokerCode);
   }
-  void DrawSeatHand(int seat) override { FUZZ_CHECK(seat >= 0 && seat < MaxSeats); }
+  void DrawSeatHand(const SeatHand& hand) override {
+    FUZZ_CHECK(hand.seat >= 0 && hand.seat < MaxSeats);
+    Position(hand.position);
+  }
   void SetSeatName(int position, std::string_view) override { Position(position); }
   void SetSeatScore(int position, std::string_view) override { Position(position); }
   void ShowRank(int position, std::string_view) override { Position(position); }

@@ -1,5 +1,6 @@
-// Both wire conversions on arbitrary bytes, and the round trip of text made
-// of single bytes and valid double-byte characters.
+// Both wire conversions on arbitrary bytes, the round trip of text made of
+// single bytes and valid double-byte characters, and the cuts that must agree
+// with the conversion on where characters end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -7,15 +8,21 @@
 #include <string_view>
 
 #include "Check.h"
-#include "net/Wire.h"
+#include "net/Sjis.h"
 
 namespace {
 
-bool IsLead(uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
-}
-bool IsSecond(uint8_t b) {
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+using karune::sjis::IsLeadByte;
+using karune::sjis::IsSecondByte;
+
+// A start of text ends between two characters exactly when its wire form,
+// less a closing ESC ( B, is a start of the whole text's wire form.
+bool EndsBetweenCharacters(std::string_view text, size_t end) {
+  std::string wire = karune::SjisToJis(text.substr(0, end));
+  if (wire.size() >= 3 && wire.compare(wire.size() - 3, 3, "\x1B(B") == 0) {
+    wire.resize(wire.size() - 3);
+  }
+  return karune::SjisToJis(text).compare(0, wire.size(), wire) == 0;
 }
 
 // Text that converts to the wire form and back unchanged: every lead byte
@@ -25,14 +32,14 @@ std::string Convertible(std::string_view in) {
   std::string out;
   for (size_t i = 0; i < in.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(in[i]);
-    if (IsLead(b) && i + 1 < in.size()) {
+    if (IsLeadByte(b) && i + 1 < in.size()) {
       uint8_t t = static_cast<uint8_t>(in[++i]);
-      if (!IsSecond(t)) t = static_cast<uint8_t>(t % 63 + 0x40);
+      if (!IsSecondByte(t)) t = static_cast<uint8_t>(t % 63 + 0x40);
       out += static_cast<char>(b);
       out += static_cast<char>(t);
       continue;
     }
-    if (b == 0 || b == 0x1B || IsLead(b)) b = static_cast<uint8_t>(b % 0x5E + 0x21);
+    if (b == 0 || b == 0x1B || IsLeadByte(b)) b = static_cast<uint8_t>(b % 0x5E + 0x21);
     out += static_cast<char>(b);
   }
   return out;
@@ -58,11 +65,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The wire form of anything converts back without growing.
   FUZZ_CHECK(JisToSjis(jis).size() <= jis.size());
 
+  FUZZ_CHECK(sjis::WireLength(in) == jis.size());
+
+  // Cuts to a limit taken from the input: never longer, always between
+  // characters, and no character more would have fitted.
+  const size_t limit = n == 0 ? 0 : static_cast<uint8_t>(in[0]) % (jis.size() + 1);
+  const std::string_view head = in.substr(0, n);
+  const std::string_view toWire = sjis::CutToWire(in, limit);
+  FUZZ_CHECK(SjisToJis(toWire).size() <= limit);
+  FUZZ_CHECK(EndsBetweenCharacters(head, toWire.size()));
+  if (toWire.size() < n) {
+    const size_t next = toWire.size() + sjis::CharLength(head, toWire.size());
+    FUZZ_CHECK(SjisToJis(head.substr(0, next)).size() > limit);
+  }
+  const std::string_view toBytes = sjis::CutToBytes(head, limit);
+  FUZZ_CHECK(toBytes.size() <= limit && EndsBetweenCharacters(head, toBytes.size()));
+  FUZZ_CHECK(toBytes.size() == n ||
+             toBytes.size() + sjis::CharLength(head, toBytes.size()) > limit);
+
   const std::string text = Convertible(in);
   const std::string wire = SjisToJis(text);
   FUZZ_CHECK(JisToSjis(wire) == text);
   FUZZ_CHECK(wire.size() <= 4 * text.size());
   // Every double-byte character went into its 7-bit form.
-  for (char c : wire) FUZZ_CHECK(!IsLead(static_cast<uint8_t>(c)));
+  for (char c : wire) FUZZ_CHECK(!IsLeadByte(static_cast<uint8_t>(c)));
   return 0;
 }

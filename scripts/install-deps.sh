@@ -1,11 +1,13 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build and the package checks need, only
+# those that are missing.
 # Needs root, or sudo for a normal user. With "fuzz", also clang and its
 # libFuzzer runtime, which only `make fuzz` uses.
 set -eu
 
 PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-  qt6-base-dev qt6-multimedia-dev libgl-dev fonts-ipafont-gothic clang-format"
+  qt6-base-dev qt6-multimedia-dev libgl-dev fonts-ipafont-gothic clang-format \
+  dpkg-dev file lintian appstream desktop-file-utils"
 if [ "${1:-}" = fuzz ]; then
   PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 fi

@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "bot/BotThread.h"
+#include "bot/Text.h"
 #include "game/Game.h"
+#include "settings/ConnectError.h"
 #include "support/RawClient.h"
 
 extern char** environ;
@@ -161,7 +163,7 @@ std::string Describe(BotThread& b) {
                     (p.synced() ? " synced" : " not synced") + (p.done() ? " done" : "") +
                     (p.connection().connected() ? " connected" : "");
     if (g.gameRunning.load() && g.players) {
-      s += " turn " + (*g.players)[g.turn].name + (g.moveSent ? " moveSent" : "") +
+      s += " turn " + (*g.players)[g.turn].name + (g.local.moveSent ? " moveSent" : "") +
            (g.IsMyMove() ? " mine" : "");
     }
     return s + "\n";
@@ -542,15 +544,17 @@ TEST(Program, BadArgumentsExitTwoWithAMessage) {
       {{"--connect", "127.0.0.1", "--handle", "h", "--pace", "slow"}, "--pace"},
       {{"--connect", "127.0.0.1", "--handle", "h", "--start", "a,b,c"}, "--start"},
       {{"--connect", "127.0.0.1", "--handle", "h", "--handle", "i"}, "twice"},
-      {{"--connect", "127.0.0.1", "--handle", std::string(32, 'h')}, "31 bytes"},
-      {{"--connect", "127.0.0.1", "--handle", "\xf0\x9f\x98\x80"}, "Shift-JIS"},
-      {{"--connect", "127.0.0.1", "--handle", ""}, "empty"},
+      {{"--connect", "127.0.0.1", "--handle", std::string(32, 'h')},
+       "--handle: \xe3\x83\x8f\xe3\x83\xb3\xe3\x83\x89\xe3\x83\xab\xe5\x90\x8d\xe3\x81\x8c"
+       "\xe9\x95\xb7\xe3\x81\x99\xe3\x81\x8e"},  // ハンドル名が長すぎ
+      {{"--connect", "127.0.0.1", "--handle", "\xf0\x9f\x98\x80"}, "--handle: "},
+      {{"--connect", "127.0.0.1", "--handle", ""}, "--handle: "},
       {{"--connect", "127.0.0.1", "--handle", "h", "--bogus"}, "unknown argument"},
       {{"--serve", "--handle", "h"}, "--start"},
       {{"--serve", "--handle", "h", "--start", "a,b"}, "3 to 6"},
       {{"--serve", "--handle", "h", "--start", "a,b,c,d,e,f,g"}, "3 to 6"},
       {{"--serve", "--handle", "h", "--start", "a,b,a"}, "twice"},
-      {{"--serve", "--handle", "h", "--start", "a,,c"}, "empty"},
+      {{"--serve", "--handle", "h", "--start", "a,,c"}, "--start: "},
   };
   for (const Case& c : cases) {
     Process p(c.args);
@@ -561,6 +565,62 @@ TEST(Program, BadArgumentsExitTwoWithAMessage) {
   Process help({"--help"});
   EXPECT_EQ(help.Wait(), 0);
   EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+  EXPECT_NE(help.out.find("default " + std::to_string(DefaultPort)), std::string::npos);
+}
+
+// The refusals of the one connection check, in the words the connection
+// dialog uses, after the option they are about.
+TEST(Program, RefusesWhatTheConnectionDialogRefusesWithItsWords) {
+  const std::string utf8Smiley = "\xf0\x9f\x98\x80";
+  struct Case {
+    Lines args;
+    ConnectSettings as;  // the same, as the check takes it
+    UnwritableText unwritable;
+    const char* option;
+  };
+  const std::vector<Case> cases = {
+      {{"--connect", "127.0.0.1", "--handle", ""},
+       {false, "", "127.0.0.1", "7974"},
+       {},
+       "--handle"},
+      {{"--connect", "127.0.0.1", "--handle", utf8Smiley},
+       {false, "?", "127.0.0.1", "7974"},
+       {true, false},
+       "--handle"},
+      {{"--connect", "127.0.0.1", "--handle", std::string(32, 'h')},
+       {false, std::string(32, 'h'), "127.0.0.1", "7974"},
+       {},
+       "--handle"},
+      {{"--connect", std::string(128, 'a'), "--handle", "h"},
+       {false, "h", std::string(128, 'a'), "7974"},
+       {},
+       "--connect"},
+      {{"--connect", "", "--handle", "h"}, {false, "h", "", "7974"}, {}, "--connect"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--port", "abc"},
+       {false, "h", "127.0.0.1", "abc"},
+       {},
+       "--port"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--port", ""},
+       {false, "h", "127.0.0.1", ""},
+       {},
+       "--port"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--port", "65536"},
+       {false, "h", "127.0.0.1", "65536"},
+       {},
+       "--port"},
+      {{"--serve", "--handle", "h", "--port", "-1", "--start", "a,b,c"},
+       {true, "h", "", "-1"},
+       {},
+       "--port"},
+  };
+  for (const Case& c : cases) {
+    const ConnectError e = CheckConnectSettings(c.as, c.unwritable);
+    ASSERT_FALSE(e.ok()) << c.option;
+    Process p(c.args);
+    EXPECT_EQ(p.Wait(), 2) << c.option;
+    const std::string said = std::string(c.option) + ": " + *SjisToUtf8(ConnectMessage(e));
+    EXPECT_NE(p.err.find(said), std::string::npos) << p.err << "\nwanted: " << said;
+  }
 }
 
 TEST(Program, ConnectionFailuresExitOne) {
@@ -569,7 +629,9 @@ TEST(Program, ConnectionFailuresExitOne) {
     ASSERT_GT(dead.port(), 0);
     Process p({"--connect", "127.0.0.1", "--port", std::to_string(dead.port()), "--handle", "h"});
     EXPECT_EQ(p.Wait(), 1);
-    EXPECT_NE(p.err.find("cannot connect to 127.0.0.1"), std::string::npos) << p.err;
+    const std::string said = *SjisToUtf8(
+        ConnectMessage({ConnectError::HostUnreachable, "127.0.0.1", std::to_string(dead.port())}));
+    EXPECT_NE(p.err.find("karune-bot: " + said), std::string::npos) << p.err;
   }
   // A host waiting for players who never come; its own handle is taken.
   Process host({"--serve", "--port", "0", "--handle", "taken", "--start", "x,y,z"});
@@ -578,12 +640,14 @@ TEST(Program, ConnectionFailuresExitOne) {
   {
     Process p({"--connect", "127.0.0.1", "--port", std::to_string(port), "--handle", "taken"});
     EXPECT_EQ(p.Wait(), 1);
-    EXPECT_NE(p.err.find("refused the handle 'taken'"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find(*SjisToUtf8(HandleTakenMessage("taken"))), std::string::npos) << p.err;
   }
   {
     Process p({"--serve", "--port", std::to_string(port), "--handle", "h", "--start", "a,b,c"});
     EXPECT_EQ(p.Wait(), 1);
-    EXPECT_NE(p.err.find("cannot serve on port"), std::string::npos) << p.err;
+    const std::string said =
+        *SjisToUtf8(ConnectMessage({ConnectError::CannotListen, "", std::to_string(port)}));
+    EXPECT_NE(p.err.find("karune-bot: " + said), std::string::npos) << p.err;
   }
   // Stopped from outside, the waiting host closes down and says so.
   host.Signal(SIGTERM);

@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+
+#include "settings/ConnectError.h"
 
 namespace karune {
 namespace {
@@ -149,6 +152,171 @@ TEST_F(SettingsTest, PathBesideTheExecutableOrInTheUsersFolder) {
   chmod(dir.c_str(), 0700);
   std::string error;
   EXPECT_TRUE(nested.SaveConnectSettings(ConnectSettings{}, error)) << error;
+}
+
+// In memory a sound file is the file system's name (UTF-8); in the file it
+// is Shift-JIS, and a name that Shift-JIS cannot spell is not written.
+TEST_F(SettingsTest, SoundFileNamesAreShiftJisOnlyInTheFile) {
+  WriteFile("[SOUND]\r\nCaution=/\x89\xb9/old.wav\r\nFire=/f.wav\r\n");  // /音/old.wav
+  SoundSettings s = File().LoadSoundSettings();
+  EXPECT_EQ(s.files[0], "/\xe9\x9f\xb3/old.wav");
+  s.files[0] = "/caf\xc3\xa9/turn.wav";       // /café/turn.wav
+  s.files[1] = "/\xe9\x9f\xb3/fire.wav";      // /音/fire.wav
+  s.files[3] = "/\xf0\x9f\x98\x80/lose.wav";  // /😀/lose.wav
+  std::string error;
+  std::array<bool, 4> notStored{};
+  ASSERT_TRUE(File().SaveSoundSettings(s, error, &notStored)) << error;
+  EXPECT_EQ(notStored, (std::array<bool, 4>{true, false, false, true}));
+  // The names it could not write keep what the file had (none for Lose).
+  EXPECT_EQ(ReadFile(),
+            "[SOUND]\r\nCaution=/\x89\xb9/old.wav\r\nFire=/\x89\xb9/fire.wav\r\n"
+            "Enable=true\r\nWin=\r\n\r\n");
+  EXPECT_NE(SoundNotStoredMessage("X").find("Shift-JIS"), std::string::npos);
+}
+
+TEST_F(SettingsTest, TheProgramsFileAndItsWaveFiles) {
+  const SettingsFile bare = SettingsFile::ForProgram(dir + "/karune");
+  EXPECT_EQ(bare.path(), dir + "/karune.INI");
+  EXPECT_EQ(bare.LoadSoundSettings().files[0], dir + "/CAUTION.WAV");
+  // Installed: the wave files lie in the data folder beside bin.
+  mkdir((dir + "/bin").c_str(), 0700);
+  mkdir((dir + "/share").c_str(), 0700);
+  mkdir((dir + "/share/karune").c_str(), 0700);
+  std::ofstream(dir + "/share/karune/CAUTION.WAV") << "RIFF";
+  EXPECT_EQ(WaveFileDirectory(dir + "/bin"), dir + "/share/karune/");
+  EXPECT_EQ(SettingsFile::ForProgram(dir + "/bin/karune").LoadSoundSettings().files[1],
+            dir + "/share/karune/FIRE.WAV");
+  std::remove((dir + "/share/karune/CAUTION.WAV").c_str());
+  EXPECT_EQ(WaveFileDirectory(dir + "/bin"), dir + "/bin/");
+  rmdir((dir + "/share/karune").c_str());
+  rmdir((dir + "/share").c_str());
+  rmdir((dir + "/bin").c_str());
+  // This program's own: beside the running test.
+  EXPECT_NE(ProgramSettingsFile().path().find("confunit_tests.INI"), std::string::npos);
+}
+
+// Every way of starting a connection goes through this one check.
+TEST(ConnectCheck, HandleAddressAndPort) {
+  const std::string a = "\x82\xa0";  // あ, two bytes
+  const struct {
+    const char* name;
+    bool host;
+    std::string handle, address, port;
+    UnwritableText unwritable;
+    ConnectError::Code code;
+    int port_;  // when accepted
+  } cases[] = {
+      {"plain client", false, "me", "127.0.0.1", "7974", {}, ConnectError::None, 7974},
+      {"empty handle", false, "", "127.0.0.1", "7974", {}, ConnectError::HandleEmpty, 0},
+      {"handle of 31 bytes", true, std::string(31, 'h'), "", "7974", {}, ConnectError::None, 7974},
+      {"handle of 32 bytes",
+       true,
+       std::string(32, 'h'),
+       "",
+       "7974",
+       {},
+       ConnectError::HandleTooLong,
+       0},
+      {"double-byte character ending at 31",
+       true,
+       std::string(29, 'h') + a,
+       "",
+       "7974",
+       {},
+       ConnectError::None,
+       7974},
+      {"double-byte character across 31",
+       true,
+       std::string(30, 'h') + a,
+       "",
+       "7974",
+       {},
+       ConnectError::HandleTooLong,
+       0},
+      {"handle Shift-JIS lacks",
+       true,
+       "h",
+       "",
+       "7974",
+       {true, false},
+       ConnectError::HandleNotSjis,
+       0},
+      {"empty address", false, "me", "", "7974", {}, ConnectError::AddressEmpty, 0},
+      {"address of 127 bytes",
+       false,
+       "me",
+       std::string(127, 'a'),
+       "7974",
+       {},
+       ConnectError::None,
+       7974},
+      {"address of 128 bytes",
+       false,
+       "me",
+       std::string(128, 'a'),
+       "7974",
+       {},
+       ConnectError::AddressTooLong,
+       0},
+      {"address Shift-JIS lacks",
+       false,
+       "me",
+       "x",
+       "7974",
+       {false, true},
+       ConnectError::AddressNotSjis,
+       0},
+      {"the host's address is not looked at",
+       true,
+       "me",
+       std::string(128, 'a'),
+       "7974",
+       {false, true},
+       ConnectError::None,
+       7974},
+      {"port in blanks", false, "me", "h", " 7974 ", {}, ConnectError::None, 7974},
+      {"port with a plus", false, "me", "h", "+80", {}, ConnectError::None, 80},
+      {"port 0 on a client", false, "me", "h", "0", {}, ConnectError::PortOutOfRange, 0},
+      {"port 0 on the host: any free one", true, "me", "", "0", {}, ConnectError::None, 0},
+      {"port 65535", false, "me", "h", "65535", {}, ConnectError::None, 65535},
+      {"port 65536", false, "me", "h", "65536", {}, ConnectError::PortOutOfRange, 0},
+      {"port -1", true, "me", "", "-1", {}, ConnectError::PortOutOfRange, 0},
+      {"port abc", false, "me", "h", "abc", {}, ConnectError::PortNotNumber, 0},
+      {"empty port", false, "me", "h", "", {}, ConnectError::PortNotNumber, 0},
+      {"port of many digits", false, "me", "h", "99999999999", {}, ConnectError::PortNotNumber, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int port = -5;
+    const ConnectError e =
+        CheckConnectSettings({c.host, c.handle, c.address, c.port}, c.unwritable, &port);
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.ok(), c.code == ConnectError::None);
+    EXPECT_EQ(port, e.ok() ? c.port_ : -5);
+    EXPECT_EQ(ConnectMessage(e).empty(), e.ok());
+  }
+}
+
+TEST(ConnectCheck, MessagesNameWhatWasRefused) {
+  // The connection dialog's own text for a port that is not a number.
+  EXPECT_EQ(
+      ConnectMessage(CheckConnectSettings({false, "me", "h", "abc"})),
+      "'abc' \x82\xcd\x90\x94\x92\x6c\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+  EXPECT_EQ(ConnectMessage(CheckConnectSettings({false, "me", "h", ""})).rfind("'' ", 0), 0u);
+  const std::string listen = ConnectMessage({ConnectError::CannotListen, "", "8123"});
+  EXPECT_NE(listen.find("8123"), std::string::npos);
+  const std::string reach = ConnectMessage({ConnectError::HostUnreachable, "game.example", "8123"});
+  EXPECT_NE(reach.find("game.example"), std::string::npos);
+  EXPECT_NE(reach.find("8123"), std::string::npos);
+  EXPECT_NE(HandleTakenMessage("taken").find("taken"), std::string::npos);
+  // Each refusal has its own text.
+  std::set<std::string> texts;
+  for (int code = ConnectError::HandleEmpty; code <= ConnectError::HostUnreachable; ++code)
+    texts.insert(ConnectMessage({static_cast<ConnectError::Code>(code), "a", "1"}));
+  EXPECT_EQ(texts.size(), static_cast<size_t>(ConnectError::HostUnreachable));
+  EXPECT_TRUE(SilentInDialog(ConnectError::HandleEmpty));
+  EXPECT_TRUE(SilentInDialog(ConnectError::AddressEmpty));
+  EXPECT_FALSE(SilentInDialog(ConnectError::PortNotNumber));
 }
 
 }  // namespace

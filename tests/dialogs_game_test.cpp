@@ -135,9 +135,9 @@ class DialogsTest : public ::testing::Test {
     connect().Edit2->setText(address);
     connect().Edit3->setText(port);
   }
-  bool Connected() const { return form->client && form->client->connected(); }
+  bool Connected() const { return form->connection() && form->connection()->connected(); }
   MenuState State() const {
-    return form->client ? form->client->menuState() : MenuState::NotConnected;
+    return form->connection() ? form->connection()->menuState() : MenuState::NotConnected;
   }
 
   // The window as host, and raw users logged in after it, in that order.
@@ -145,24 +145,24 @@ class DialogsTest : public ::testing::Test {
     std::string error;
     ASSERT_EQ(form->StartConnection({true, "host", "", "0"}, error), 0) << error;
     for (const std::string& h : others) {
-      users.push_back(std::make_unique<RawClient>(form->client->port()));
+      users.push_back(std::make_unique<RawClient>(form->connection()->port()));
       users.back()->SendLine(line::Login(h));
       // One at a time, so that the registry's order is the order here.
       ASSERT_TRUE(QTest::qWaitFor(
-          [&] { return form->ListBox1->count() == static_cast<int>(users.size()) + 1; }, 5000));
+          [&] { return Ui(*form).ListBox1->count() == static_cast<int>(users.size()) + 1; }, 5000));
     }
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form->ListBox1->count() == static_cast<int>(others.size()) + 1; }, 5000));
+        [&] { return Ui(*form).ListBox1->count() == static_cast<int>(others.size()) + 1; }, 5000));
   }
   void OpenSelection() {
-    ASSERT_TRUE(form->MENU_START->isEnabled());
-    form->MENU_START->trigger();
+    ASSERT_TRUE(Ui(*form).MENU_START->isEnabled());
+    Ui(*form).MENU_START->trigger();
     ASSERT_TRUE(select().isVisible());
   }
   void Disconnect() {
-    form->MENU_DISCONNECT->trigger();
+    Ui(*form).MENU_DISCONNECT->trigger();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return State() == MenuState::NotConnected && !form->client->sock(); }, 10000));
+        [&] { return State() == MenuState::NotConnected && !form->connection()->sock(); }, 10000));
   }
 
   std::string dir, path;
@@ -192,7 +192,7 @@ TEST_F(DialogsTest, ConnectDialogTakesTheMainWindowsPlaceUntilItCloses) {
   // By the cancel button and by the window's close box alike.
   for (const bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox ? "close box" : "cancel");
-    form->MENU_CONNECT->trigger();
+    Ui(*form).MENU_CONNECT->trigger();
     EXPECT_TRUE(connect().isVisible());
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(connect().pos(), form->pos() + QPoint(100, 100));
@@ -241,23 +241,30 @@ TEST_F(DialogsTest, ConnectDialogRefusesFieldsItCannotUse) {
     bool host;
     QString handle, address, port;
     const char* message;  // nullptr: ignored without a word
+    ConnectError::Code code;
   } cases[] = {
-      {"empty handle", true, "", "", "7974", nullptr},
-      {"client without address", false, "me", "", "7974", nullptr},
-      {"handle of 32 bytes", true, handle32, "", "7974", "ハンドル名が長すぎます"},
-      {"handle Shift-JIS lacks", true, U("a😀"), "", "7974", "Shift-JIS で表せない"},
+      {"empty handle", true, "", "", "7974", nullptr, ConnectError::HandleEmpty},
+      {"client without address", false, "me", "", "7974", nullptr, ConnectError::AddressEmpty},
+      {"handle of 32 bytes", true, handle32, "", "7974", "ハンドル名が長すぎます",
+       ConnectError::HandleTooLong},
+      {"handle Shift-JIS lacks", true, U("a😀"), "", "7974", "Shift-JIS で表せない",
+       ConnectError::HandleNotSjis},
       {"address of 128 bytes", false, handle31, QString(128, QLatin1Char('a')), "7974",
-       "サーバーアドレスが長すぎます"},
+       "サーバーアドレスが長すぎます", ConnectError::AddressTooLong},
       {"address Shift-JIS lacks", false, "me", U("ü😀.example"), "7974",
-       "サーバーアドレスに Shift-JIS"},
-      {"port not a number", true, "me", "", "79x4", "'79x4' は数値ではありません"},
-      {"empty port", false, "me", "127.0.0.1", "", "'' は数値ではありません"},
-      {"port 0", true, "me", "", "0", "1 から 65535"},
-      {"port 65536", false, "me", "127.0.0.1", "65536", "1 から 65535"},
-      {"negative port", true, "me", "", "-5", "1 から 65535"},
+       "サーバーアドレスに Shift-JIS", ConnectError::AddressNotSjis},
+      {"port not a number", true, "me", "", "79x4", "'79x4' は数値ではありません",
+       ConnectError::PortNotNumber},
+      {"empty port", false, "me", "127.0.0.1", "", "'' は数値ではありません",
+       ConnectError::PortNotNumber},
+      {"port 0 on a client", false, "me", "127.0.0.1", "0", "1 から 65535",
+       ConnectError::PortOutOfRange},
+      {"port 65536", false, "me", "127.0.0.1", "65536", "1 から 65535",
+       ConnectError::PortOutOfRange},
+      {"negative port", true, "me", "", "-5", "1 から 65535", ConnectError::PortOutOfRange},
   };
   MakeDialogs();
-  form->MENU_CONNECT->trigger();
+  Ui(*form).MENU_CONNECT->trigger();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     messages.clear();
@@ -266,6 +273,9 @@ TEST_F(DialogsTest, ConnectDialogRefusesFieldsItCannotUse) {
     if (c.message) {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_TRUE(messages[0].contains(U(c.message))) << messages[0].toStdString();
+      // The text every other way of starting shows for the same refusal.
+      EXPECT_EQ(messages[0],
+                FromSjis(ConnectMessage({c.code, ToSjis(c.address).bytes, ToSjis(c.port).bytes})));
     } else {
       EXPECT_TRUE(messages.empty());
     }
@@ -285,14 +295,16 @@ TEST_F(DialogsTest, AFailedStartSaysWhyOnceAndKeepsEverything) {
   const std::string old = "[CONNECT]\r\nNick=old\r\n\r\n";
   std::ofstream(path, std::ios::binary) << old;
   MakeDialogs();
-  form->MENU_CONNECT->trigger();
+  Ui(*form).MENU_CONNECT->trigger();
   const struct {
     const char* name;
     bool host;
     QString port;
+    ConnectError::Code code;
   } cases[] = {
-      {"host on a port in use", true, QString::number(busy.port())},
-      {"client where nobody listens", false, QString::number(FreePort())},
+      {"host on a port in use", true, QString::number(busy.port()), ConnectError::CannotListen},
+      {"client where nobody listens", false, QString::number(FreePort()),
+       ConnectError::HostUnreachable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,9 +313,11 @@ TEST_F(DialogsTest, AFailedStartSaysWhyOnceAndKeepsEverything) {
     connect().Button1Click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(c.port)) << messages[0].toStdString();
+    EXPECT_EQ(messages[0],
+              FromSjis(ConnectMessage({c.code, c.host ? "" : "127.0.0.1", c.port.toStdString()})));
     EXPECT_FALSE(Connected());
     EXPECT_EQ(State(), MenuState::NotConnected);
-    EXPECT_TRUE(form->MENU_CONNECT->isEnabled());
+    EXPECT_TRUE(Ui(*form).MENU_CONNECT->isEnabled());
     EXPECT_TRUE(connect().Button1->isEnabled());
     EXPECT_TRUE(connect().isVisible());
     EXPECT_FALSE(form->isVisible());
@@ -315,7 +329,7 @@ TEST_F(DialogsTest, AFailedStartSaysWhyOnceAndKeepsEverything) {
 
 TEST_F(DialogsTest, AStartSavesTheFieldsAndHandsOverToTheMainWindow) {
   MakeDialogs();
-  form->MENU_CONNECT->trigger();
+  Ui(*form).MENU_CONNECT->trigger();
   const int port = FreePort();
   // The longest handle that fits; the host's address field may stay empty.
   const QString handle = QString(15, QChar(0x3042)) + U("a");
@@ -323,12 +337,12 @@ TEST_F(DialogsTest, AStartSavesTheFieldsAndHandsOverToTheMainWindow) {
   QTest::mouseClick(connect().Button1, Qt::LeftButton);
   EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
   ASSERT_TRUE(Connected());
-  EXPECT_EQ(form->client->port(), port);
+  EXPECT_EQ(form->connection()->port(), port);
   EXPECT_EQ(State(), MenuState::HostIdle);
   EXPECT_FALSE(connect().isVisible());
   EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->MENU_CONNECT->isEnabled());
-  EXPECT_TRUE(form->MENU_DISCONNECT->isEnabled());
+  EXPECT_FALSE(Ui(*form).MENU_CONNECT->isEnabled());
+  EXPECT_TRUE(Ui(*form).MENU_DISCONNECT->isEnabled());
   EXPECT_FALSE(connect().Button1->isEnabled());
   std::string nick;
   for (int i = 0; i < 15; ++i) nick += "\x82\xa0";
@@ -337,8 +351,8 @@ TEST_F(DialogsTest, AStartSavesTheFieldsAndHandsOverToTheMainWindow) {
 
   Disconnect();
   EXPECT_TRUE(connect().Button1->isEnabled());
-  EXPECT_TRUE(form->MENU_CONNECT->isEnabled());
-  form->MENU_CONNECT->trigger();
+  EXPECT_TRUE(Ui(*form).MENU_CONNECT->isEnabled());
+  Ui(*form).MENU_CONNECT->trigger();
   EXPECT_EQ(connect().Edit1->text(), handle);
   EXPECT_EQ(connect().Edit3->text(), QString::number(port));
 }
@@ -346,7 +360,7 @@ TEST_F(DialogsTest, AStartSavesTheFieldsAndHandsOverToTheMainWindow) {
 TEST_F(DialogsTest, ARefusedHandleIsToldAfterTheConnectionHasEnded) {
   FakeHost host;
   MakeDialogs();
-  form->MENU_CONNECT->trigger();
+  Ui(*form).MENU_CONNECT->trigger();
   Fill(false, U("me"), U("127.0.0.1"), QString::number(host.port()));
   connect().Button1Click();
   ASSERT_TRUE(Connected());
@@ -379,10 +393,10 @@ TEST_F(DialogsTest, AnUnwritableSettingsFileIsReportedOnceTheConnectionIsUp) {
   connect().showMessage = [&](const QString& m) {
     messages.push_back(m);
     setUp = Connected() && State() == MenuState::HostIdle && !connect().isVisible() &&
-            form->isVisible() && !form->MENU_CONNECT->isEnabled() &&
-            form->MENU_DISCONNECT->isEnabled();
+            form->isVisible() && !Ui(*form).MENU_CONNECT->isEnabled() &&
+            Ui(*form).MENU_DISCONNECT->isEnabled();
   };
-  form->MENU_CONNECT->trigger();
+  Ui(*form).MENU_CONNECT->trigger();
   Fill(true, U("me"), U(""), QString::number(FreePort()));
   connect().Button1Click();
   ASSERT_EQ(messages.size(), 1u);
@@ -403,7 +417,7 @@ TEST_F(DialogsTest, SelectionListsTheFirstSixUsersAsPlayers) {
   EXPECT_EQ(Texts(select().ListBox1), Q({"host", "u1", "u2", "u3", "u4", "u5"}));
   EXPECT_EQ(Texts(select().ListBox2), Q({"u6", "u7"}));
   EXPECT_EQ(State(), MenuState::HostSelecting);
-  EXPECT_FALSE(form->MENU_START->isEnabled());
+  EXPECT_FALSE(Ui(*form).MENU_START->isEnabled());
   EXPECT_FALSE(select().Button6->isEnabled()) << "no room for a computer player";
 }
 
@@ -447,7 +461,7 @@ TEST_F(DialogsTest, SelectionMovesOneNameToTheEndWithinSix) {
   QTest::mouseClick(d.Button4, Qt::LeftButton);
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(State(), MenuState::HostGame);
-  EXPECT_TRUE(form->MENU_STOP->isEnabled());
+  EXPECT_TRUE(Ui(*form).MENU_STOP->isEnabled());
   std::set<std::string> seated;
   for (int i = 0; i < 6; ++i) {
     for (;;) {
@@ -497,22 +511,22 @@ TEST_F(DialogsTest, SelectionClosedWithoutAStartGivesTheStartCommandBack) {
     }
     EXPECT_FALSE(select().isVisible());
     EXPECT_EQ(State(), MenuState::HostIdle);
-    EXPECT_TRUE(form->MENU_START->isEnabled());
+    EXPECT_TRUE(Ui(*form).MENU_START->isEnabled());
   }
 }
 
 TEST_F(DialogsTest, ClearingScoresZeroesEveryLoggedInUser) {
   MakeDialogs();
   Host({"u1", "u2", "u3"});
-  form->registry->SetScore("host", 12);
-  form->registry->SetScore("u1", -40);
-  form->registry->SetScore("u3", 7);
+  HostRegistry(*form).SetScore("host", 12);
+  HostRegistry(*form).SetScore("u1", -40);
+  HostRegistry(*form).SetScore("u3", 7);
   OpenSelection();
   QTest::mouseClick(select().Button3, Qt::LeftButton);
   EXPECT_EQ(Texts(select().ListBox1), Q({"host", "u1", "u2", "u3"}));
   QTest::mouseClick(select().Button5, Qt::LeftButton);
   type_ulist list;
-  ASSERT_EQ(form->registry->Snapshot(list), 4);
+  ASSERT_EQ(HostRegistry(*form).Snapshot(list), 4);
   for (int i = 0; i < list.count; ++i)
     EXPECT_EQ(list.score[static_cast<size_t>(i)], 0) << list.handle[static_cast<size_t>(i)];
 }
@@ -553,10 +567,10 @@ TEST_F(DialogsTest, ComputerPlayersLeaveWhenTheDialogsGo) {
   Host({});
   OpenSelection();
   select().Button6Click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 2; }, 10000));
   dialogs.reset();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 1; }, 10000));
-  EXPECT_EQ(form->ListBox1->item(0)->text(), U("host"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 1; }, 10000));
+  EXPECT_EQ(Ui(*form).ListBox1->item(0)->text(), U("host"));
   EXPECT_FALSE(form->dialogs.connectionEnded) << "the window still calls into the dialogs";
 }
 
@@ -583,12 +597,12 @@ TEST_F(DialogsTest, ScoreDialogShowsTheHostsAnswerHighestFirst) {
   EXPECT_FALSE(scores().isVisible()) << "not connected";
 
   Host({"abcdefghijklmnopqrst", "u2", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x82\xa9\x82\xab"});
-  form->registry->SetScore("host", 10);
-  form->registry->SetScore("abcdefghijklmnopqrst", 50);
-  form->registry->SetScore("u2", -20);
-  form->registry->SetScore("\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x82\xa9\x82\xab", 30);
-  QTest::mouseClick(form->ListBox1, Qt::LeftButton);  // somewhere else first
-  form->MENU_SCORE->trigger();
+  HostRegistry(*form).SetScore("host", 10);
+  HostRegistry(*form).SetScore("abcdefghijklmnopqrst", 50);
+  HostRegistry(*form).SetScore("u2", -20);
+  HostRegistry(*form).SetScore("\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x82\xa9\x82\xab", 30);
+  QTest::mouseClick(Ui(*form).ListBox1, Qt::LeftButton);  // somewhere else first
+  Ui(*form).MENU_SCORE->trigger();
   EXPECT_TRUE(scores().isVisible());
   EXPECT_EQ(scores().pos(), form->pos() + QPoint(100, 100));
   EXPECT_EQ(scores().windowTitle(), U("カルネ　得点表示"));
@@ -604,8 +618,8 @@ TEST_F(DialogsTest, ScoreDialogShowsTheHostsAnswerHighestFirst) {
                                          "host                  10", "u2                   -20"}));
 
   // A second request replaces the list.
-  form->registry->SetScore("u2", 99);
-  form->MENU_SCORE->trigger();
+  HostRegistry(*form).SetScore("u2", 99);
+  Ui(*form).MENU_SCORE->trigger();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return scores().ListBox1->count() == 4 &&
@@ -624,14 +638,14 @@ TEST_F(DialogsTest, AGameAgainstTwoComputerPlayersFromTheDialogsToTheEnd) {
   std::vector<uint64_t> endDigests;
   form->game.onGameEnd = [&](const GameState& g) { endDigests.push_back(g.Digest()); };
 
-  form->MENU_CONNECT->trigger();
+  Ui(*form).MENU_CONNECT->trigger();
   Fill(true, U("me"), U(""), QString::number(FreePort()));
   QTest::mouseClick(connect().Button1, Qt::LeftButton);
   ASSERT_TRUE(Connected()) << (messages.empty() ? std::string() : messages[0].toStdString());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 1; }, 5000));
 
   // Start, add, add, start: four clicks.
-  form->MENU_START->trigger();
+  Ui(*form).MENU_START->trigger();
   TForm4& d = select();
   ASSERT_TRUE(d.isVisible());
   QTest::mouseClick(d.Button6, Qt::LeftButton);
@@ -647,11 +661,11 @@ TEST_F(DialogsTest, AGameAgainstTwoComputerPlayersFromTheDialogsToTheEnd) {
   int moves = 0;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (endDigests.empty() && std::chrono::steady_clock::now() < deadline) {
-    if (form->game.IsMyMove()) {
+    if (form->game.IsMyMove() && !form->view.busy()) {
       const std::vector<Move> legal = form->game.LegalMoves();
       const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
       MakeMove(*form, m);
-      ASSERT_TRUE(form->game.moveSent) << "the window refused a legal move";
+      ASSERT_TRUE(form->game.local.moveSent) << "the window refused a legal move";
       ++moves;
     }
     QTest::qWait(1);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,7 +68,9 @@ class InfoDialogsTest : public ::testing::Test {
   void Make(QString ini = QString(), QStringList manuals = {}) {
     if (ini.isEmpty()) ini = Ini();
     dialogs = std::make_unique<InfoDialogs>(
-        *form, SettingsFile(ini.toStdString(), ToSjis(dir.path() + QLatin1Char('/')).bytes),
+        *form,
+        SettingsFile(QFile::encodeName(ini).toStdString(),
+                     QFile::encodeName(dir.path() + QLatin1Char('/')).toStdString()),
         manuals);
     dialogs->showMessage = [this](const QString& m) { messages.push_back(m); };
     sound().showMessage = [this](const QString& m) { messages.push_back(m); };
@@ -84,7 +87,7 @@ class InfoDialogsTest : public ::testing::Test {
   }
   TForm6& sound() { return *dialogs->form6; }
   void ShowSound() {
-    form->MENU_SOUND->trigger();
+    Ui(*form).MENU_SOUND->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sound()));
   }
   void ClickCheckBox() {
@@ -252,6 +255,52 @@ TEST_F(InfoDialogsTest, OkStoresTheValuesOrSaysWhyNotAndStaysOpen) {
   EXPECT_EQ(HearAll()[0], U("/none/kept.wav"));
 }
 
+// A file picked in a folder whose name Shift-JIS cannot spell plays as
+// picked; OK says that its name cannot be stored, and it stays in effect.
+TEST_F(InfoDialogsTest, AFileNameShiftJisLacksPlaysAsPickedAndItsSaveSaysSo) {
+  StoreFourFiles();
+  const QString folder = dir.path() + U("/café 😀");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString picked = folder + U("/turn.wav");
+  WriteAll(picked, "RIFF");
+  ASSERT_TRUE(QFileInfo::exists(picked));
+  Make();
+  ShowSound();
+  nextPick = picked;
+  heard.clear();
+  QTest::mouseClick(sound().Button3, Qt::LeftButton);
+  EXPECT_EQ(sound().Edit1->text(), picked);
+  // Found where it lies: no alert for a missing file, and the cue had it whole.
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(form->cues.currentFile(), picked);
+  EXPECT_EQ(form->cues.PlayCue(CueTurn), CueOutcome::Silent);  // no audio output here
+  EXPECT_EQ(form->cues.currentFile(), picked);
+
+  QTest::mouseClick(sound().Button1, Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains(U("「手番が回ってきたとき」"))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(U("Shift-JIS"))) << messages[0].toStdString();
+  EXPECT_FALSE(sound().isVisible());
+  // The file keeps the name it had; the run keeps the one picked.
+  EXPECT_EQ(ReadAll(Ini()),
+            "[SOUND]\r\nEnable=true\r\nCaution=/none/turn.wav\r\nFire=/none/pass.wav\r\n"
+            "Win=/none/win.wav\r\nLose=/none/lose.wav\r\n\r\n");
+  form->cues.PlayCue(CueTurn);
+  EXPECT_EQ(form->cues.currentFile(), picked);
+
+  // A Japanese folder name is Shift-JIS in the file and the same name again
+  // when read back.
+  const QString japanese = dir.path() + U("/音/turn.wav");
+  ShowSound();
+  sound().Edit1->setText(japanese);
+  messages.clear();
+  QTest::mouseClick(sound().Button1, Qt::LeftButton);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(ReadAll(Ini()).find("/\x89\xb9/turn.wav"), std::string::npos);
+  sound().LoadSoundSettings();
+  EXPECT_EQ(sound().Edit1->text(), japanese);
+}
+
 // ---------------------------------------------------------------- rules
 
 TEST(RuleExamples, AgreeWithTheMoveTestCardForCard) {
@@ -290,16 +339,20 @@ class RulesDialogTest : public InfoDialogsTest {
  protected:
   TForm7& rules() { return *dialogs->form7; }
   void ShowRules() {
-    form->MENU_RULE->trigger();
+    Ui(*form).MENU_RULE->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&rules()));
   }
-  // Each frame as it is waited on.
+  // Each frame as it goes on screen; the frames follow each other quickly.
   void RecordFrames() {
-    rules().pause = [this](int ms) {
+    rules().frameLength = std::chrono::milliseconds(1);
+    rules().onFrame = [this](int ms) {
       EXPECT_EQ(ms, 180);
       frames.push_back(rules().Image1->canvas().copy());
       if (onFrame) onFrame(static_cast<int>(frames.size()));
     };
+  }
+  bool AnimationEnds() {
+    return QTest::qWaitFor([this] { return !rules().animating(); }, 10000);
   }
   static QImage Blank(int w, int h) {
     QImage i(w, h, QImage::Format_RGB32);
@@ -359,7 +412,7 @@ TEST_F(RulesDialogTest, PicturesWaitForTheFirstShow) {
   InfoDialogs d(bare, SettingsFile(Ini().toStdString(), "/"), {});
   EXPECT_FALSE(d.form7->prepared());
   EXPECT_EQ(bare.cards, nullptr);
-  bare.MENU_RULE->trigger();
+  Ui(bare).MENU_RULE->trigger();
   EXPECT_TRUE(d.form7->prepared());
   ASSERT_NE(bare.cards, nullptr);
   EXPECT_FALSE(d.form7->Image1->canvas().isNull());
@@ -371,6 +424,8 @@ TEST_F(RulesDialogTest, TheJokersWalkAndTheTableComesBackAsItWas) {
   const QImage before = rules().Image1->canvas().copy();
   RecordFrames();
   QTest::mouseClick(rules().Button2, Qt::LeftButton);
+  EXPECT_TRUE(rules().animating()) << "the animation runs on a timer, not inside the click";
+  ASSERT_TRUE(AnimationEnds());
   ASSERT_EQ(frames.size(), 24u);
   for (int k = 0; k < 24; ++k) {
     SCOPED_TRACE(k);
@@ -397,6 +452,7 @@ TEST_F(RulesDialogTest, APressDuringTheAnimationRunsItOnceMoreAfterwards) {
     }
   };
   QTest::mouseClick(rules().Button2, Qt::LeftButton);
+  ASSERT_TRUE(AnimationEnds());
   EXPECT_EQ(frames.size(), 48u);
   EXPECT_EQ(rules().Image1->canvas(), before);
 }
@@ -409,19 +465,22 @@ TEST_F(RulesDialogTest, TheProgramEndingStopsTheAnimation) {
     if (n == 2) form->close();
   };
   rules().Button2Click();
+  ASSERT_TRUE(AnimationEnds());
+  QTest::qWait(20);
   EXPECT_EQ(frames.size(), 2u);
-  EXPECT_FALSE(rules().animating());
 }
 
 TEST_F(RulesDialogTest, TheDialogGoingDuringTheRealWaitTouchesNothing) {
   Make();
   ShowRules();
   TForm7* r = &rules();
-  // Gone while the animation waits in the event loop; the sanitizer build
+  // Gone while the animation waits for its next frame; the sanitizer build
   // catches any use of it after that.
   QTimer::singleShot(50, [this] { dialogs.reset(); });
   r->Button2Click();
-  EXPECT_EQ(dialogs, nullptr);
+  EXPECT_TRUE(r->animating());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs == nullptr; }, 5000));
+  QTest::qWait(400);  // past the next frame's time
 }
 
 TEST_F(RulesDialogTest, TheTextHasItsNineSectionsAndBothDirections) {
@@ -447,7 +506,7 @@ TEST_F(RulesDialogTest, TheTextHasItsNineSectionsAndBothDirections) {
 
 TEST_F(InfoDialogsTest, AboutShowsTheHistoryNewestFirst) {
   Make();
-  form->About1->trigger();
+  Ui(*form).About1->trigger();
   TForm3& about = *dialogs->form3;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
   EXPECT_EQ(about.pos(), form->pos() + QPoint(100, 100));
@@ -527,7 +586,7 @@ TEST_F(InfoDialogsTest, TheHomePageCommandOpensOnlyWebPagesAndFiles) {
     opened.clear();
     messages.clear();
     form->homePageAddress = U(c.address);
-    form->MENU_WEB->trigger();
+    Ui(*form).MENU_WEB->trigger();
     EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
     EXPECT_EQ(messages.size(), c.opens ? 0u : 1u);
     if (c.opens && !opened.empty()) {
@@ -538,7 +597,7 @@ TEST_F(InfoDialogsTest, TheHomePageCommandOpensOnlyWebPagesAndFiles) {
   dialogs->openUrl = [](const QUrl&) { return false; };
   form->homePageAddress = U("https://example.org/");
   messages.clear();
-  form->MENU_WEB->trigger();
+  Ui(*form).MENU_WEB->trigger();
   EXPECT_EQ(messages.size(), 1u);
 }
 
@@ -551,11 +610,11 @@ TEST(InstalledProgram, FindsItsSoundsAndAudioModuleInTheirFolders) {
   QDir(root.path()).mkpath(U("bin"));
   QDir(root.path()).mkpath(U("share/karune"));
   // Nothing anywhere: beside the executable, where a build has them.
-  EXPECT_EQ(FromSjis(SoundFileDirectory(bin)), bin + U("/"));
+  EXPECT_EQ(QFile::decodeName(SoundFileDirectory(bin).c_str()), bin + U("/"));
   WriteAll(root.path() + U("/share/karune/CAUTION.WAV"), "RIFF");
-  EXPECT_EQ(FromSjis(SoundFileDirectory(bin)), root.path() + U("/share/karune/"));
+  EXPECT_EQ(QFile::decodeName(SoundFileDirectory(bin).c_str()), root.path() + U("/share/karune/"));
   WriteAll(bin + U("/CAUTION.WAV"), "RIFF");
-  EXPECT_EQ(FromSjis(SoundFileDirectory(bin)), bin + U("/"));
+  EXPECT_EQ(QFile::decodeName(SoundFileDirectory(bin).c_str()), bin + U("/"));
 
   const QStringList modules = AudioModuleCandidates(bin);
   ASSERT_EQ(modules.size(), 2);

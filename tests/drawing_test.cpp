@@ -312,6 +312,8 @@ class SeatPresentation : public ::testing::Test {
     for (size_t i = 0; i < handles.size(); ++i)
       line::ApplyGameLine(form->game, line::Seat(static_cast<int>(i), 0, handles[i]));
     line::ApplyGameLine(form->game, DealLine(DeckFromHands(hands)));
+    // The deal's sevens go out one pause after another.
+    ASSERT_TRUE(testing::WaitShown(*form));
   }
 
   // Hands for three seats: clubs to seat 0, diamonds and the joker to seat
@@ -328,7 +330,7 @@ class SeatPresentation : public ::testing::Test {
 };
 
 TEST_F(SeatPresentation, TableCellsShowFacesAtOnceAndTheEmptyCellAndJoker) {
-  ImageView* table = form->Image1;
+  ImageView* table = Ui(*form).Image1;
   const int painted = table->paintCount;
   form->view.DrawTableCell(19, 19);
   EXPECT_EQ(table->paintCount, painted + 1) << "a face is on screen before the next pause";
@@ -346,26 +348,26 @@ TEST_F(SeatPresentation, PlayerSeesOwnHandAndBacksOfTheOthers) {
   Deal("a", {"a", "b", "c"}, ThreeHands());
   ASSERT_TRUE(form->game.gameRunning);
   // Seat 0 sorted by code, clubs without the seven: the ace first.
-  EXPECT_EQ(At(form->Image2, 5, 11 + 40), BigPixel(0, 5, 40));
+  EXPECT_EQ(At(Ui(*form).Image2, 5, 11 + 40), BigPixel(0, 5, 40));
   // The other seats at positions 1 and 2, face down in the current back.
-  EXPECT_EQ(At(form->Image3, 5, 7 + 10), SmallPixel(form->cards->backIndex, 5, 10));
-  EXPECT_EQ(At(form->Image4, 5, 7 + 10), SmallPixel(form->cards->backIndex, 5, 10));
+  EXPECT_EQ(At(Ui(*form).Image3, 5, 7 + 10), SmallPixel(form->cards->backIndex, 5, 10));
+  EXPECT_EQ(At(Ui(*form).Image4, 5, 7 + 10), SmallPixel(form->cards->backIndex, 5, 10));
   // The unused positions keep the green of the reset.
-  EXPECT_EQ(At(form->Image5, 5, 17), HandGreen);
+  EXPECT_EQ(At(Ui(*form).Image5, 5, 17), HandGreen);
 
-  const int painted = form->Image3->paintCount;
-  form->view.DrawSeatHand(1);
-  EXPECT_EQ(form->Image3->paintCount, painted + 1) << "a hand is repainted at once";
+  const int painted = Ui(*form).Image3->paintCount;
+  form->view.DrawSeatHand(form->game.HandShown(1));
+  EXPECT_EQ(Ui(*form).Image3->paintCount, painted + 1) << "a hand is repainted at once";
 }
 
 TEST_F(SeatPresentation, SpectatorSeesEveryHandFaceUp) {
   Deal("nobody", {"a", "b", "c"}, ThreeHands());
   ASSERT_TRUE(form->game.gameRunning);
   ASSERT_FALSE(form->game.isPlayer);
-  EXPECT_EQ(At(form->Image2, 5, 11 + 40), BigPixel(0, 5, 40));
+  EXPECT_EQ(At(Ui(*form).Image2, 5, 11 + 40), BigPixel(0, 5, 40));
   // Seat 1 sorted by code: the seven gone, the ace of diamonds (13) first.
-  EXPECT_EQ(At(form->Image3, 5, 17), SmallPixel(13, 5, 10));
-  EXPECT_EQ(At(form->Image4, 5, 17), SmallPixel(35, 5, 10));
+  EXPECT_EQ(At(Ui(*form).Image3, 5, 17), SmallPixel(13, 5, 10));
+  EXPECT_EQ(At(Ui(*form).Image4, 5, 17), SmallPixel(35, 5, 10));
 }
 
 TEST_F(SeatPresentation, PassTokensAndTheirTransparentWhite) {
@@ -401,22 +403,22 @@ TEST_F(SeatPresentation, PassTokensAndTheirTransparentWhite) {
   form->view.DrawPassTokens(0, 3);
   const QImage three =
       model({129, 45}, {{{0, 10}, t.match}, {{42, 10}, t.match}, {{84, 10}, t.match}});
-  EXPECT_EQ(FirstDifference(form->Image8->canvas(), three), "");
-  checkShown(form->Image8, three);
+  EXPECT_EQ(FirstDifference(Ui(*form).Image8->canvas(), three), "");
+  checkShown(Ui(*form).Image8, three);
 
   form->view.BurnPassToken(1);
   const QImage burnt = model(
       {129, 45}, {{{0, 10}, t.match}, {{42, 10}, t.match}, {{84, 10}, t.match}, {{42, 0}, t.fire}});
-  EXPECT_EQ(FirstDifference(form->Image8->canvas(), burnt), "");
-  checkShown(form->Image8, burnt);
+  EXPECT_EQ(FirstDifference(Ui(*form).Image8->canvas(), burnt), "");
+  checkShown(Ui(*form).Image8, burnt);
 
   form->view.DrawPassTokens(3, 2);
   const QImage two = model({64, 5}, {{{0, 0}, t.matchS}, {{22, 0}, t.matchS}});
-  EXPECT_EQ(FirstDifference(form->Image11->canvas(), two), "");
-  checkShown(form->Image11, two);
+  EXPECT_EQ(FirstDifference(Ui(*form).Image11->canvas(), two), "");
+  checkShown(Ui(*form).Image11, two);
 
   form->view.DrawPassTokens(2, 0);
-  checkShown(form->Image10, Canvas(64, 5, TokenWhite));
+  checkShown(Ui(*form).Image10, Canvas(64, 5, TokenWhite));
 }
 
 TEST_F(SeatPresentation, ResetGreensTheHandsAndGivesEverySeatThreeTokens) {
@@ -438,30 +440,111 @@ TEST_F(SeatPresentation, ResetGreensTheHandsAndGivesEverySeatThreeTokens) {
 
 TEST_F(SeatPresentation, NamesScoresRanksAndTheTurnHighlight) {
   form->view.SetSeatName(0, "\x91\xbe\x98\x59");  // 太郎
-  EXPECT_EQ(form->Edit7->text(), QString::fromUtf8("太郎"));
+  EXPECT_EQ(Ui(*form).Edit7->text(), QString::fromUtf8("太郎"));
   form->view.SetSeatScore(5, "      -50");
-  EXPECT_EQ(form->Edit13->text(), QString::fromUtf8("      -50"));
+  EXPECT_EQ(Ui(*form).Edit13->text(), QString::fromUtf8("      -50"));
 
   form->view.ShowRank(2, WinnerText);
-  EXPECT_FALSE(form->Label3->isHidden());
-  EXPECT_EQ(form->Label3->text(), QString::fromUtf8("優勝"));
+  EXPECT_FALSE(Ui(*form).Label3->isHidden());
+  EXPECT_EQ(Ui(*form).Label3->text(), QString::fromUtf8("優勝"));
   form->view.ShowRank(0, "2\x88\xca");
-  EXPECT_EQ(form->Label1->text(), QString::fromUtf8("2位"));
+  EXPECT_EQ(Ui(*form).Label1->text(), QString::fromUtf8("2位"));
   form->view.HideRanks();
   for (QLabel* l : c().rankLabels) EXPECT_TRUE(l->isHidden());
 
-  const QColor normal = form->Edit2->palette().color(QPalette::Base);
+  const QColor normal = Ui(*form).Edit2->palette().color(QPalette::Base);
   form->view.SetTurnHighlight(1, true);
-  EXPECT_EQ(form->Edit1->palette().color(QPalette::Disabled, QPalette::Base), QColor(0, 255, 0));
+  EXPECT_EQ(Ui(*form).Edit1->palette().color(QPalette::Disabled, QPalette::Base),
+            QColor(0, 255, 0));
   form->view.SetTurnHighlight(1, false);
-  EXPECT_EQ(form->Edit1->palette().color(QPalette::Disabled, QPalette::Base), normal);
+  EXPECT_EQ(Ui(*form).Edit1->palette().color(QPalette::Disabled, QPalette::Base), normal);
 
   form->view.SetStatusText(1, "127.0.0.1");
-  EXPECT_EQ(form->StatusPanels[1]->text(), QString::fromUtf8("127.0.0.1"));
+  EXPECT_EQ(form->seats.statusPanels[1]->text(), QString::fromUtf8("127.0.0.1"));
   // Positions and panels outside the window are ignored.
   form->view.SetSeatName(6, "x");
   form->view.DrawPassTokens(-1, 3);
   form->view.SetStatusText(3, "x");
+}
+
+// ---------------------------------------------------------------------------
+// The queue of steps
+
+// The lines of a game of three, seated and dealt, then random moves that fit.
+std::vector<std::string> AGameOfLines(uint32_t seed, int moves) {
+  NullPresentation quiet;
+  GameState g(quiet);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3; ++i) lines.push_back(line::Seat(i, 0, std::string(1, char('a' + i))));
+  RandomSource choice(seed);
+  std::vector<int> deck = Range(0, CardCount - 1);
+  deck.push_back(JokerCode);
+  for (size_t i = deck.size() - 1; i > 0; --i)
+    std::swap(deck[i], deck[static_cast<size_t>(choice.Next()) % (i + 1)]);
+  std::array<int, DeckSize> codes{};
+  std::copy(deck.begin(), deck.end(), codes.begin());
+  lines.push_back(DealLine(codes));
+  for (const std::string& l : lines) line::ApplyGameLine(g, l);
+  for (int k = 0; k < moves && g.gameRunning; ++k) {
+    const std::vector<Move> legal = g.LegalMoves();
+    const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
+    const std::string l = m.kind == Move::Play    ? line::Play(m.card)
+                          : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
+                                                  : line::Pass();
+    line::ApplyGameLine(g, l);
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// Everything the presentation draws or writes, as it shows now.
+struct Screen {
+  std::vector<QImage> images;
+  std::vector<QString> texts;
+  bool operator==(const Screen&) const = default;
+};
+
+Screen Shot(TForm1& form) {
+  Screen s;
+  s.images.push_back(Ui(form).Image1->canvas().copy());
+  for (ImageView* v : form.seats.handImages) s.images.push_back(v->canvas().copy());
+  for (ImageView* v : form.seats.tokenImages) s.images.push_back(v->canvas().copy());
+  for (QLineEdit* f : form.seats.nameFields) s.texts.push_back(f->text());
+  for (QLineEdit* f : form.seats.scoreFields) s.texts.push_back(f->text());
+  for (QLabel* l : form.seats.rankLabels) s.texts.push_back(l->isHidden() ? "-" : l->text());
+  return s;
+}
+
+// The screens at every pause and at the end, with the lines handed over one
+// at a time (each shown to its end, as the client thread does) or all at once,
+// so that later lines change the game while earlier ones still show.
+std::vector<Screen> Screens(const std::vector<std::string>& lines, bool pile) {
+  auto form = testing::MakeWindow(PatternSet());
+  std::vector<Screen> screens;
+  form->mainThread.onPause = [&] { screens.push_back(Shot(*form)); };
+  form->game.ownHandle = "b";
+  const auto shown = [&] { return testing::WaitShown(*form); };
+  for (const std::string& l : lines) {
+    line::ApplyGameLine(form->game, l);
+    if (!pile) {
+      EXPECT_TRUE(shown()) << l;
+    }
+  }
+  EXPECT_TRUE(shown());
+  screens.push_back(Shot(*form));
+  return screens;
+}
+
+TEST(QueuedSteps, LinesPiledUpShowWhatTheyShowOneAtATime) {
+  for (uint32_t seed : {3u, 11u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<std::string> lines = AGameOfLines(seed, 60);
+    const std::vector<Screen> single = Screens(lines, false);
+    const std::vector<Screen> piled = Screens(lines, true);
+    ASSERT_GT(single.size(), 20u);
+    ASSERT_EQ(piled.size(), single.size());
+    for (size_t i = 0; i < single.size(); ++i) EXPECT_TRUE(piled[i] == single[i]) << "screen " << i;
+  }
 }
 
 }  // namespace

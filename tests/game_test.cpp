@@ -32,9 +32,7 @@ class Probe : public NullPresentation {
  public:
   GameState* game = nullptr;
   std::vector<std::vector<int>> handsAtPause;
-  int pausesWhileMyMove = 0;
   void Pause(int) override {
-    if (game->IsMyMove()) ++pausesWhileMyMove;
     std::vector<int> sizes;
     for (int i = 0; i < game->players->count; ++i) sizes.push_back((*game->players)[i].hand.count);
     handsAtPause.push_back(sizes);
@@ -185,10 +183,10 @@ TEST_F(GameOnOneCopy, IsMyMoveFollowsTurnMoveSentAndGameEnd) {
   Start({"a", "b", "c", "d"}, hands);
   ASSERT_EQ(game.turn, 0);
   EXPECT_TRUE(game.IsMyMove());
-  game.moveSent = 1;
+  game.local.moveSent = 1;
   EXPECT_FALSE(game.IsMyMove());
   Apply("T20");  // the relay comes back: moveSent clears, the turn passes
-  EXPECT_EQ(game.moveSent, 0);
+  EXPECT_EQ(game.local.moveSent, 0);
   EXPECT_EQ(game.turn, 1);
   EXPECT_FALSE(game.IsMyMove());
   Apply("T05");
@@ -204,9 +202,10 @@ TEST_F(GameOnOneCopy, IsMyMoveFollowsTurnMoveSentAndGameEnd) {
   EXPECT_FALSE(game.IsMyMove());
 }
 
-TEST_F(GameOnOneCopy, NoMoveDuringAnyPause) {
-  // The local player at seat 0 starts; every pause of the deal and of its own
-  // joker play (the forced card leaving another hand) must refuse moves.
+TEST_F(GameOnOneCopy, TheDealAndAJokerPlayPauseWhereTheCardsMove) {
+  // The local player at seat 0 starts; the deal pauses before each seven and
+  // its own joker play before the forced card leaves another hand. (The
+  // window holds the player's moves off while it still shows those.)
   Probe probe;
   GameState g(probe);
   probe.game = &g;
@@ -225,7 +224,6 @@ TEST_F(GameOnOneCopy, NoMoveDuringAnyPause) {
   ASSERT_TRUE(g.MoveFits({Move::Joker, 21, 20}));
   line::ApplyGameLine(g, line::Joker(20, 21));
   EXPECT_EQ(g.turn, 1);
-  EXPECT_EQ(probe.pausesWhileMyMove, 0);
   EXPECT_EQ(probe.handsAtPause.size(), 5u) << "four sevens and the forced card";
 }
 
@@ -346,9 +344,7 @@ TEST(Digest, SameLinesSameDigestOnEveryCopy) {
   // Play the first fitting move of each turn for a while, on every copy.
   for (int step = 0; step < 30 && copies[0]->gameRunning; ++step) {
     const Move m = copies[0]->LegalMoves().front();
-    const std::string l = m.kind == Move::Play    ? line::Play(m.card)
-                          : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
-                                                  : line::Pass();
+    const std::string l = line::ForMove(m);
     for (auto& g : copies) line::ApplyGameLine(*g, l);
     for (auto& g : copies) EXPECT_EQ(g->Digest(), copies[0]->Digest()) << "step " << step;
   }
@@ -391,7 +387,8 @@ TEST(Digest, EveryFieldCounts) {
       "running", [&] { g.gameRunning = 0; }, [&] { g.gameRunning = 1; });
   // What differs between copies by design does not count.
   p.hand.SortByRank();
-  g.sortMode = 1;
+  p.hand[0].selected = 1;
+  g.local = {1, 1, 1};  // the copy's own view: sort mode, stale tokens, a move on its way
   g.ownSeat = 2;
   p.position = 4;
   EXPECT_EQ(g.Digest(), base);

@@ -341,14 +341,17 @@ TEST(HostGameEnd, ScoresAreRegisteredBeforeTheEndIsSeen) {
   ASSERT_EQ(b.Join("b", port), 0);
   ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
   // a asks for the scores the moment it has applied the game's last line.
-  std::vector<std::string> finals;
+  std::vector<ScoreEntry> finals;
+  const auto byHandle = [](const ScoreEntry& x, const ScoreEntry& y) {
+    return x.handle < y.handle;
+  };
   a.On([&] {
     a.game.onGameEnd = [&](const GameState& g) {
       a.endDigests.push_back(g.Digest());
       finals.clear();
       for (int i = 0; i < g.players->count; ++i)
-        finals.push_back(ScoreItem((*g.players)[i].name, (*g.players)[i].score));
-      std::sort(finals.begin(), finals.end(), CompareScoreLines);
+        finals.push_back({(*g.players)[i].name, (*g.players)[i].score});
+      std::sort(finals.begin(), finals.end(), byHandle);
       a.client->SendToHost("?");
     };
   });
@@ -356,7 +359,7 @@ TEST(HostGameEnd, ScoresAreRegisteredBeforeTheEndIsSeen) {
   host.On([&] { host.client->StartGame({"host", "a", "b"}); });
   ASSERT_TRUE(a.WaitFor([&] { return a.client->lobby().scores.size() == 3; }, 10s));
   auto scores = a.On([&] { return a.client->lobby().scores; });
-  std::sort(scores.begin(), scores.end(), CompareScoreLines);
+  std::sort(scores.begin(), scores.end(), byHandle);
   EXPECT_EQ(scores, a.On([&] { return finals; }));
   EXPECT_TRUE(host.WaitFor([&] { return host.client->menuState() == MenuState::HostIdle; }));
 
@@ -388,7 +391,7 @@ TEST(HostGameEnd, ScoresAreRegisteredBeforeTheEndIsSeen) {
   for (const auto& l : answers) {
     const std::string handle = l.substr(13);
     if (handle == "late") continue;
-    const auto item = ScoreItem(handle, std::stoi(l.substr(3, 10)));
+    const ScoreEntry item{handle, std::stoi(l.substr(3, 10))};
     EXPECT_NE(std::find(scores.begin(), scores.end(), item), scores.end()) << l;
   }
 }

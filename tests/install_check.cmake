@@ -16,7 +16,7 @@ set(expected
   ${CMAKE_INSTALL_LIBDIR}/karune/libkarune_audio.so
   ${CMAKE_INSTALL_DATADIR}/karune/CAUTION.WAV
   ${CMAKE_INSTALL_DATADIR}/karune/FIRE.WAV
-  ${CMAKE_INSTALL_DATADIR}/applications/karune.desktop
+  ${CMAKE_INSTALL_DATADIR}/applications/io.github.karune.desktop
   ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps/karune.png
   ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps/karune.png
   ${CMAKE_INSTALL_DOCDIR}/README.md)
@@ -26,7 +26,7 @@ foreach(f IN LISTS expected)
   endif()
 endforeach()
 
-file(READ ${PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/karune.desktop desktop)
+file(READ ${PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/io.github.karune.desktop desktop)
 if(NOT desktop MATCHES "\nExec=karune\n" OR NOT desktop MATCHES "\nIcon=karune\n")
   message(FATAL_ERROR "the desktop entry does not start karune with its icon")
 endif()

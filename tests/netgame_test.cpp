@@ -107,7 +107,7 @@ TEST_F(NetGame, OnlyTheSeatToMoveIsRelayedAndOnlyTheHostEnds) {
     mover->SendLine("T06");
     EXPECT_TRUE(Quiet(*w));
     const Move m = legal.front();
-    const std::string l = m.kind == Move::Play ? line::Play(m.card) : line::Pass();
+    const std::string l = line::ForMove(m);
     mover->SendLine(l);
     EXPECT_EQ(w->ReadLine(), l);
     EXPECT_EQ(mover->ReadLine(), l) << "the sender gets its move back";
@@ -132,7 +132,7 @@ TEST_F(NetGame, LateJoinerGetsTheLogAfterTheUserList) {
     const GameState& g = host.game;
     return std::pair{(*g.players)[g.turn].name, g.LegalMoves().front()};
   });
-  const std::string l = move.kind == Move::Play ? line::Play(move.card) : line::Pass();
+  const std::string l = line::ForMove(move);
   if (turnName == "host") {
     host.On([&] { host.client->SendToHost(l); });
   } else {
@@ -289,7 +289,9 @@ TEST(Connecting, Failures) {
     freePort = probe.port();
   }
   EXPECT_EQ(c.Join("x", freePort), -1);
-  EXPECT_TRUE(c.lastError.empty());
+  EXPECT_EQ(c.lastError,
+            ConnectMessage({ConnectError::HostUnreachable, "127.0.0.1", std::to_string(freePort)}));
+  EXPECT_NE(c.lastError.find(std::to_string(freePort)), std::string::npos);
   EXPECT_EQ(c.On([&] { return c.client->menuState(); }), MenuState::NotConnected);
 
   EXPECT_EQ(c.Start({false, "x", "127.0.0.1", "12a"}), -1);
@@ -302,16 +304,30 @@ TEST(Connecting, Failures) {
   EXPECT_FALSE(c.lastError.empty());
   EXPECT_EQ(c.Start({false, "x", "127.0.0.1", "70000"}), -1);
   EXPECT_FALSE(c.lastError.empty());
+  // The start refuses what the one check refuses, with its message.
+  for (const ConnectSettings& s :
+       {ConnectSettings{false, "", "127.0.0.1", "7974"}, ConnectSettings{false, "x", "", "7974"},
+        ConnectSettings{false, "x", "127.0.0.1", "0"}}) {
+    EXPECT_EQ(c.Start(s), -1);
+    EXPECT_EQ(c.lastError, ConnectMessage(CheckConnectSettings(s)));
+  }
 
   // The port is taken: hosting fails with no thread left behind.
   Copy first;
   ASSERT_EQ(first.Host("one"), 0);
   Copy second;
   EXPECT_EQ(second.Host("two", first.port()), -1);
+  EXPECT_EQ(second.lastError,
+            ConnectMessage({ConnectError::CannotListen, "", std::to_string(first.port())}));
   EXPECT_EQ(second.On([&] { return second.client->sock() == nullptr; }), true);
+  const ConnectError taken = second.On([&] {
+    return second.client->StartConnection({true, "two", "", std::to_string(first.port())});
+  });
+  EXPECT_EQ(taken.code, ConnectError::CannotListen);
 
   SockTCP::SimulateStartFailure(true);
   EXPECT_EQ(c.Join("x", first.port()), -1);
+  EXPECT_EQ(c.lastError, ConnectMessage({ConnectError::NoNetwork, "", ""}));
   SockTCP::SimulateStartFailure(false);
 
   // A refused handle ends the connection without a message.

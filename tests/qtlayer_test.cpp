@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -80,37 +81,113 @@ TEST(QtMainThreadTest, PauseStepsCoverTheTimeIn55MsSteps) {
   }
   QtMainThread main;
   main.SetStepLength(1ms);
-  EXPECT_EQ(main.Pause(56), 2);
-  EXPECT_EQ(main.Pause(1000), 19);
+  main.Pause(56);
+  main.Pause(1000);
+  EXPECT_TRUE(main.playing());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main.playing(); }, 5000));
+  EXPECT_EQ(main.stepsTaken(), 2 + 19);
 }
 
-TEST(QtMainThreadTest, APauseHandlesWaitingWorkAndAZeroPauseDoesNot) {
+// Steps before a pause show at once, those after it only once it is over;
+// meanwhile the event loop, and the other threads' work, run freely.
+TEST(QtMainThreadTest, StepsAfterAPauseWaitForItAndAZeroPauseWaitsForNothing) {
   QtMainThread main;
-  main.SetStepLength(1ms);
-  bool ran = false;
-  main.Post([&] { ran = true; });
-  EXPECT_EQ(main.Pause(0), 0);
-  EXPECT_FALSE(ran) << "Pause(0) returns without handling anything";
-  EXPECT_EQ(main.Pause(1), 1);
-  EXPECT_TRUE(ran);
-
-  // Work another thread hands over while a pause runs is done in the pause:
-  // that is how the host's threads finish while the game shows a move.
-  std::atomic<bool> handed{false};
-  std::thread other([&] { main.RunAndWait([&] { handed = true; }); });
   main.SetStepLength(20ms);
-  while (!handed) main.Pause(55);
-  other.join();
+  std::vector<char> shown;
+  main.Show([&] { shown.push_back('a'); });
+  main.Pause(0);
+  main.Show([&] { shown.push_back('b'); });
+  EXPECT_EQ(shown, (std::vector<char>{'a', 'b'}));
+  EXPECT_FALSE(main.playing());
+  EXPECT_EQ(main.stepsTaken(), 0);
+
+  main.Pause(55);
+  main.Show([&] { shown.push_back('c'); });
+  main.Pause(56);
+  main.Show([&] { shown.push_back('d'); });
+  EXPECT_EQ(shown.size(), 2u) << "nothing after the pause shows inside the call";
+  bool ranDuringPause = false;
+  main.Post([&] { ranDuringPause = main.playing(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main.playing(); }, 5000));
+  EXPECT_TRUE(ranDuringPause);
+  EXPECT_EQ(shown, (std::vector<char>{'a', 'b', 'c', 'd'}));
+  EXPECT_EQ(main.stepsTaken(), 3);
 }
 
-TEST(QtMainThreadTest, StoppedPausesReturnAtOnce) {
+// The reader of the lines goes on only once the line has been shown to the
+// end: its next line must not be applied under a running animation.
+TEST(QtMainThreadTest, AHandOverReturnsOnlyOnceItsStepsHaveBeenShown) {
+  QtMainThread main;
+  main.SetStepLength(5ms);
+  std::atomic<bool> returned{false};
+  std::atomic<bool> lastShown{false};
+  bool returnedBeforeLast = true;
+  long stepsAtLast = -1;
+  std::thread reader([&] {
+    main.RunAndWait([&] {
+      main.Show([] {});
+      main.Pause(1000);
+      main.Show([&] {
+        returnedBeforeLast = returned.load();
+        stepsAtLast = main.stepsTaken();
+        lastShown = true;
+      });
+    });
+    returned = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 10000));
+  reader.join();
+  EXPECT_TRUE(lastShown);
+  EXPECT_FALSE(returnedBeforeLast);
+  EXPECT_EQ(stepsAtLast, 19);
+}
+
+TEST(QtMainThreadTest, StoppingTheShowDropsTheStepsAndLetsTheReaderGo) {
   QtMainThread main;
   main.SetStepLength(55ms);
-  QTimer::singleShot(30, [&] { main.StopPauses(); });
-  const int taken = main.Pause(1000);
-  EXPECT_LT(taken, 19);
-  EXPECT_TRUE(main.pausesStopped());
-  EXPECT_EQ(main.Pause(1000), 0);
+  bool shownAfter = false;
+  std::atomic<bool> returned{false};
+  std::thread reader([&] {
+    main.RunAndWait([&] {
+      main.Pause(1000);
+      main.Show([&] { shownAfter = true; });
+    });
+    returned = true;
+  });
+  QTimer::singleShot(100, [&] { main.StopShowing(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+  reader.join();
+  EXPECT_LT(main.stepsTaken(), 19);
+  EXPECT_FALSE(main.playing());
+  EXPECT_FALSE(main.showing());
+  main.Show([&] { shownAfter = true; });
+  main.Pause(1000);
+  EXPECT_FALSE(main.playing());
+  QTest::qWait(50);
+  EXPECT_FALSE(shownAfter);
+}
+
+// Closed, a hand-over no longer runs its work, waiting or new; posted work
+// (the threads' ends) still runs when drained, with no Qt event handled.
+TEST(QtMainThreadTest, AClosedMainThreadLetsTheReaderGoWithoutItsWork) {
+  QtMainThread main;
+  std::atomic<int> ran{0};
+  std::atomic<bool> returned{false};
+  std::thread reader([&] {
+    main.RunAndWait([&] { ++ran; });
+    main.Post([&] { ++ran; });  // the only one that runs
+    main.RunAndWait([&] { ++ran; });
+    returned = true;
+  });
+  std::this_thread::sleep_for(20ms);  // the first hand-over waits, queued
+  main.Close();
+  reader.join();
+  EXPECT_TRUE(returned);
+  bool timerFired = false;
+  QTimer::singleShot(0, [&] { timerFired = true; });
+  main.ProcessPending(20ms);
+  EXPECT_EQ(ran.load(), 1);
+  EXPECT_FALSE(timerFired) << "draining runs no Qt event";
 }
 
 // ---------------------------------------------------------------------------

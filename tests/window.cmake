@@ -39,4 +39,10 @@ add_test(NAME karune_refuses_handle
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
           $<TARGET_FILE:karune> --host "a😀")
 set_tests_properties(karune_refuses_handle PROPERTIES
-  PASS_REGULAR_EXPRESSION "Shift-JIS cannot hold" LABELS unit)
+  PASS_REGULAR_EXPRESSION "Shift-JIS で表せない" LABELS unit)
+# So is a port that is not a number, with the connection dialog's message.
+add_test(NAME karune_refuses_port
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+          $<TARGET_FILE:karune> --join 127.0.0.1 --handle me --port abc)
+set_tests_properties(karune_refuses_port PROPERTIES
+  PASS_REGULAR_EXPRESSION "'abc' は数値ではありません" LABELS unit)

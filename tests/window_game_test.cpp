@@ -38,22 +38,22 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   form->game.onGameEnd = [&](const GameState& g) { endDigests.push_back(g.Digest()); };
   std::string error;
   ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
-  const int port = form->client->port();
+  const int port = form->connection()->port();
   auto b1 = Bot("bot1", port, 3);
   auto b2 = Bot("bot2", port, 4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListBox1->count() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 3; }, 5000));
 
-  form->MENU_START->trigger();
+  Ui(*form).MENU_START->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0; }, 10000));
   RandomSource choice(9);
   int moves = 0;
   const auto deadline = std::chrono::steady_clock::now() + 90s;
   while (endDigests.empty() && std::chrono::steady_clock::now() < deadline) {
-    if (form->game.IsMyMove()) {
+    if (form->game.IsMyMove() && !form->view.busy()) {
       const std::vector<Move> legal = form->game.LegalMoves();
       const Move m = legal[static_cast<size_t>(choice.Next()) % legal.size()];
       MakeMove(*form, m);
-      ASSERT_TRUE(form->game.moveSent)
+      ASSERT_TRUE(form->game.local.moveSent)
           << "the window refused a legal move, kind " << int(m.kind) << " card " << m.card;
       ++moves;
     }
@@ -61,7 +61,7 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   }
   ASSERT_EQ(endDigests.size(), 1u) << "the game did not end";
   EXPECT_GT(moves, 0);
-  EXPECT_EQ(form->client->menuState(), MenuState::HostIdle) << "the host's game was released";
+  EXPECT_EQ(form->connection()->menuState(), MenuState::HostIdle) << "the host's game was released";
 
   char want[32];
   std::snprintf(want, sizeof want, "digest=%016" PRIx64, endDigests[0]);
@@ -75,9 +75,9 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   b2.reset();
 }
 
-// The window closes while the deal's sevens are being shown: the pause ends
-// at once, the handler finishes on what is still there, later lines are
-// applied without drawing, and the window then goes away cleanly.
+// The window closes while the deal's sevens are being shown: the steps
+// still queued are dropped, the reader waiting on them goes on, later lines
+// are applied without drawing, and the window then goes away cleanly.
 TEST(WindowGame, ClosingDuringAPauseLetsTheHandlerFinishSafely) {
   FakeHost host;
   auto form = MakeWindow();
@@ -98,23 +98,33 @@ TEST(WindowGame, ClosingDuringAPauseLetsTheHandlerFinishSafely) {
   deck.push_back(JokerCode);
   std::array<int, DeckSize> codes{};
   std::copy(deck.begin(), deck.end(), codes.begin());
-  // The deal's handler runs inside the event loop, pauses and all, so the
-  // close has to come from an event handled during a pause.
   bool closedInPause = false;
+  QImage tableAtClose;
+  std::vector<QImage> tokensAtClose;
+  long stepsAtClose = -1;
   QTimer::singleShot(300, form.get(), [&] {
-    closedInPause = form->game.HandlerRunning();
+    closedInPause = form->mainThread.playing();
     form->close();
+    tableAtClose = Ui(*form).Image1->canvas().copy();
+    for (ImageView* v : form->seats.tokenImages) tokensAtClose.push_back(v->canvas().copy());
+    stepsAtClose = form->mainThread.stepsTaken();
   });
   host.SendLine(DealLine(codes));
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->isHidden(); }, 5000));
   EXPECT_TRUE(closedInPause);
+  EXPECT_FALSE(form->mainThread.playing());
   EXPECT_LT(form->mainThread.stepsTaken(), 4 * 19) << "the sevens' pauses were cut short";
-  EXPECT_TRUE(form->isHidden());
-  // The game goes on arriving after the close.
+  // The game goes on arriving after the close: the reader was let go.
   const int turn = form->game.turn;
   host.SendLine(line::Pass());
   ASSERT_TRUE(QTest::qWaitFor([&] { return applied >= 5; }, 5000));
   EXPECT_NE(form->game.turn, turn);
+  QTest::qWait(100);
+  EXPECT_EQ(Ui(*form).Image1->canvas(), tableAtClose) << "the sevens left were not drawn";
+  for (size_t p = 0; p < tokensAtClose.size(); ++p)
+    EXPECT_EQ(form->seats.tokenImages[p]->canvas(), tokensAtClose[p]) << "the pass was not drawn";
+  EXPECT_EQ(form->mainThread.stepsTaken(), stepsAtClose);
   // More lines are on their way while the window goes away.
   for (int i = 0; i < 6; ++i) host.SendLine(line::Pass());
   form.reset();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -128,6 +129,111 @@ INSTANTIATE_TEST_SUITE_P(Wire, JisToSjisTable, testing::ValuesIn(JisToSjisCases)
 
 bool IsLead(int c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF);
+}
+
+// What the conversion pairs and what every cut keeps together must be the
+// same set of bytes; the user-defined area 0xF0-0xFC has no JIS form and is
+// single bytes on both counts.
+TEST(SjisCharacters, LeadAndSecondBytesAreTheWireOnes) {
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(sjis::IsLeadByte(static_cast<uint8_t>(b)), IsLead(b)) << b;
+    const bool second = (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    EXPECT_EQ(sjis::IsSecondByte(static_cast<uint8_t>(b)), second) << b;
+  }
+}
+
+TEST(SjisCharacters, CharacterLengthsAndByteCuts) {
+  const struct {
+    const char* name;
+    std::string text;
+    size_t pos;
+    size_t length;
+  } lengths[] = {
+      {"ascii", "ab", 0, 1},
+      {"low lead with second", Bytes({0x88, 0x9F}), 0, 2},
+      {"high lead with second", Bytes({0xEF, 0xFC}), 0, 2},
+      {"lead at the end", Bytes({'a', 0x88}), 1, 1},
+      {"lead before an invalid second", Bytes({0x88, 0x7F}), 0, 1},
+      {"lead before a control byte", Bytes({0x88, '\r'}), 0, 1},
+      {"lead before NUL", Bytes({0x88, 0}), 0, 1},
+      {"lead as the second byte", Bytes({0x88, 0x88}), 0, 2},
+      {"user-defined area", Bytes({0xF0, 0x40}), 0, 1},
+      {"0xFC", Bytes({0xFC, 0xFC}), 0, 1},
+      {"half-width katakana", Bytes({0xB1, 0xB1}), 0, 1},
+      {"0x80 and 0xA0", Bytes({0x80, 0x40, 0xA0, 0x40}), 2, 1},
+  };
+  for (const auto& c : lengths) EXPECT_EQ(sjis::CharLength(c.text, c.pos), c.length) << c.name;
+
+  const struct {
+    std::string text;
+    size_t maxBytes;
+    std::string cut;
+  } cuts[] = {
+      {"abc", 2, "ab"},
+      {"abc", 9, "abc"},
+      {Bytes({'a', 'b', 0x88, 0x9F}), 3, "ab"},
+      {Bytes({'a', 'b', 0x88, 0x9F}), 4, Bytes({'a', 'b', 0x88, 0x9F})},
+      {Bytes({0xF0, 0x81, 0x40}), 2, Bytes({0xF0})},
+      {Bytes({0xF0, 0x81, 0x40}), 1, Bytes({0xF0})},
+      {Bytes({0x88, 0x88, 0x9F}), 1, ""},
+      {Bytes({0x88, 0x88, 0x9F}), 2, Bytes({0x88, 0x88})},
+      {Bytes({0xB1, 0xB2}), 1, Bytes({0xB1})},
+      {Bytes({0x88, ' '}), 1, Bytes({0x88})},
+      {Bytes({0x88, 'x'}), 1, ""},
+      {"", 5, ""},
+  };
+  for (const auto& c : cuts) {
+    EXPECT_EQ(Hex(std::string(sjis::CutToBytes(c.text, c.maxBytes))), Hex(c.cut))
+        << Hex(c.text) << " to " << c.maxBytes;
+  }
+}
+
+// Texts with every kind of byte, a lead byte more often than not, so that
+// pairs, lone leads and switches of mode all come up.
+std::string RandomText(std::mt19937& random, size_t length) {
+  const int kinds[] = {'a', 0x88, 0xEA, 0xF0, 0xB1, 0x9F, 0x40, 0x7F, 0xFD, 0x80};
+  std::uniform_int_distribution<int> pick(0, 9), any(1, 255);
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    const int k = pick(random);
+    text.push_back(static_cast<char>(k == 0 ? any(random) : kinds[k]));
+  }
+  return text;
+}
+
+// A start of text ends between two characters exactly when its wire form,
+// less a closing ESC ( B, is a start of the whole text's wire form: a lead
+// byte cut off from its second byte goes out raw, where the whole text has
+// the JIS form of the pair.
+bool EndsBetweenCharacters(const std::string& text, size_t end) {
+  std::string wire = SjisToJis(text.substr(0, end));
+  const std::string close = Bytes({TO_ASCII});
+  if (wire.size() >= 3 && wire.compare(wire.size() - 3, 3, close) == 0)
+    wire.resize(wire.size() - 3);
+  return SjisToJis(text).compare(0, wire.size(), wire) == 0;
+}
+
+TEST(SjisCharacters, WireCutsAreTheLongestThatFit) {
+  std::mt19937 random(932);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = RandomText(random, static_cast<size_t>(round % 60));
+    const std::string wire = SjisToJis(text);
+    ASSERT_EQ(sjis::WireLength(text), wire.size()) << Hex(text);
+    const size_t limit = static_cast<size_t>(round) % (wire.size() + 2);
+    const std::string cut(sjis::CutToWire(text, limit));
+    ASSERT_EQ(text.compare(0, cut.size(), cut), 0);
+    ASSERT_LE(SjisToJis(cut).size(), limit) << Hex(text) << " to " << limit;
+    ASSERT_TRUE(EndsBetweenCharacters(text, cut.size())) << Hex(text) << " to " << limit;
+    // No longer start fits and ends between characters.
+    for (size_t end = cut.size() + 1; end <= std::min(text.size(), cut.size() + 2); ++end) {
+      ASSERT_FALSE(SjisToJis(text.substr(0, end)).size() <= limit &&
+                   EndsBetweenCharacters(text, end))
+          << Hex(text) << " to " << limit << ", " << end << " bytes";
+    }
+  }
+  // The cut ends at the text's NUL, as the conversion does.
+  EXPECT_EQ(std::string(sjis::CutToWire(Bytes({'a', 0, 'b'}), 10)), "a");
+  EXPECT_EQ(sjis::WireLength(Bytes({0x88, 0x9F, 0, 'b'})), 8u);
 }
 
 // Bytes that stand alone on both sides: no lead byte, no ESC, no NUL.

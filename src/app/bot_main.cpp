@@ -40,7 +40,7 @@ constexpr char kUsage[] =
     "  game N: HANDLE=SCORE ... digest=HEX\n"
     "\n"
     "Options:\n"
-    "  --port P        TCP port (default 7974; with --serve, 0 takes a free one)\n"
+    "  --port P        TCP port (default %s; with --serve, 0 takes a free one)\n"
     "  --handle H      the handle to log in with (at most 31 bytes in Shift-JIS)\n"
     "  --strategy S    smart (default) or random\n"
     "  --games N       games to play; a client leaves after N, by default it stays\n"
@@ -51,6 +51,12 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 the connection failed or the handle was refused,\n"
     "2 bad arguments.\n";
+
+std::string Usage() {
+  std::string text = kUsage;
+  text.replace(text.find("%s"), 2, karune::DefaultPortText);
+  return text;
+}
 
 volatile std::sig_atomic_t interrupted = 0;
 void OnSignal(int) {
@@ -76,23 +82,38 @@ std::optional<long long> Number(std::string_view text) {
   return v;
 }
 
-std::string Handle(std::string_view utf8, std::string_view what) {
-  if (utf8.empty()) throw UsageError{std::string(what) + " is empty"};
-  auto sjis = karune::bot::Utf8ToSjis(utf8);
-  if (!sjis)
-    throw UsageError{std::string(what) + " '" + std::string(utf8) +
-                     "' has characters Shift-JIS cannot hold"};
-  if (sjis->size() > static_cast<size_t>(karune::MaxHandleBytes)) {
-    throw UsageError{std::string(what) + " '" + std::string(utf8) +
-                     "' is longer than 31 bytes in Shift-JIS"};
+// The option a refusal of the connection check is about.
+const char* OptionOf(karune::ConnectError::Code code) {
+  using E = karune::ConnectError;
+  switch (code) {
+    case E::HandleEmpty:
+    case E::HandleNotSjis:
+    case E::HandleTooLong:
+      return "--handle";
+    case E::AddressEmpty:
+    case E::AddressNotSjis:
+    case E::AddressTooLong:
+      return "--connect";
+    default:
+      return "--port";
   }
-  return *sjis;
+}
+
+UsageError Refusal(const karune::ConnectError& e, const char* option) {
+  return UsageError{std::string(option) + ": " + Terminal(karune::ConnectMessage(e))};
+}
+
+std::string Handle(std::string_view utf8, const char* option) {
+  const auto sjis = karune::bot::Utf8ToSjis(utf8);
+  const std::string handle = sjis ? *sjis : std::string(utf8);
+  const karune::ConnectError e = karune::CheckHandle(handle, !sjis);
+  if (!e.ok()) throw Refusal(e, option);
+  return handle;
 }
 
 struct Options {
   BotSettings bot;
   bool help = false;
-  std::string shownAddress;
 };
 
 Options Parse(int argc, char** argv) {
@@ -149,34 +170,29 @@ Options Parse(int argc, char** argv) {
   if (serve == connect.has_value())
     throw UsageError{"give exactly one of --connect ADDRESS and --serve"};
   if (!handle) throw UsageError{"--handle is required"};
+  // Through the same check as the connection dialog's fields.
   b.connect.hostMode = serve;
-  b.connect.handle = Handle(*handle, "the handle");
-
+  const auto handleSjis = karune::bot::Utf8ToSjis(*handle);
+  b.connect.handle = handleSjis ? *handleSjis : *handle;
+  karune::UnwritableText unwritable{!handleSjis, false};
   if (connect) {
-    if (connect->empty()) throw UsageError{"--connect needs an address"};
-    if (connect->size() > static_cast<size_t>(karune::MaxAddressBytes))
-      throw UsageError{"the address is longer than 127 bytes"};
-    b.connect.address = *connect;
-    o.shownAddress = *connect;
+    const auto addressSjis = karune::bot::Utf8ToSjis(*connect);
+    b.connect.address = addressSjis ? *addressSjis : *connect;
+    unwritable.address = !addressSjis;
   }
-  const int lowestPort = serve ? 0 : 1;
-  if (port) {
-    const auto p = Number(*port);
-    if (!p || *p < lowestPort || *p > 65535) {
-      throw UsageError{"--port must be a number from " + std::to_string(lowestPort) +
-                       " to 65535, not '" + *port + "'"};
-    }
-    b.connect.portText = std::to_string(*p);
-  } else {
-    b.connect.portText = std::to_string(karune::DefaultPort);
-  }
+  b.connect.portText = port ? *port : std::string(karune::DefaultPortText);
+  int portNumber = 0;
+  const karune::ConnectError check =
+      karune::CheckConnectSettings(b.connect, unwritable, &portNumber);
+  if (!check.ok()) throw Refusal(check, OptionOf(check.code));
+  b.connect.portText = std::to_string(portNumber);
 
   if (serve) {
     if (!start) throw UsageError{"--serve needs --start A,B,C[,...]"};
     std::string_view rest = *start;
     for (;;) {
       const size_t comma = rest.find(',');
-      b.start.push_back(Handle(rest.substr(0, comma), "a handle of --start"));
+      b.start.push_back(Handle(rest.substr(0, comma), "--start"));
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
@@ -238,11 +254,10 @@ int main(int argc, char** argv) {
     return ExitUsage;
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage().c_str(), stdout);
     return ExitOk;
   }
   const BotSettings& settings = options.bot;
-  const std::string shownHandle = Terminal(settings.connect.handle);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -264,20 +279,14 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (bot.Start(error) != 0) {
-    std::string why = error.empty() ? "" : ": " + Terminal(error);
-    if (settings.connect.hostMode) {
-      std::fprintf(stderr, "karune-bot: cannot serve on port %s%s\n",
-                   settings.connect.portText.c_str(), why.c_str());
-    } else {
-      std::fprintf(stderr, "karune-bot: cannot connect to %s port %s%s\n",
-                   options.shownAddress.c_str(), settings.connect.portText.c_str(), why.c_str());
-    }
+    std::fprintf(stderr, "karune-bot: %s\n", Terminal(error).c_str());
     return ExitFailed;
   }
   bool leaving = false;
   bool announced = !settings.connect.hostMode;
   while (!bot.done()) {
-    main.ProcessPending(std::chrono::milliseconds(50));
+    main.ProcessPending(bot.NextWait(std::chrono::milliseconds(50)));
+    bot.RunDue();
     // Once the host's own login is through: from then on its handle is taken.
     if (!announced && bot.synced()) {
       announced = true;
@@ -289,8 +298,8 @@ int main(int argc, char** argv) {
     }
   }
   if (bot.loginRefused()) {
-    std::fprintf(stderr, "karune-bot: the host refused the handle '%s': it is in use\n",
-                 shownHandle.c_str());
+    std::fprintf(stderr, "karune-bot: %s\n",
+                 Terminal(karune::HandleTakenMessage(settings.connect.handle)).c_str());
     return ExitFailed;
   }
   if (interrupted) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "client/Guesunit.h"
 #include "dialogs/Dialogs.h"
@@ -32,7 +33,7 @@ const char kUsage[] =
     "  --host HANDLE     start as the host and log in as HANDLE\n"
     "  --join ADDRESS    connect to the host at ADDRESS (name or dotted address)\n"
     "  --handle HANDLE   the handle to log in with, for --join\n"
-    "  --port PORT       the TCP port (default 7974)\n"
+    "  --port PORT       the TCP port (default %s; as the host, 0 takes a free one)\n"
     "  --help            print this text and exit\n"
     "  --version         print the version and exit\n"
     "\n"
@@ -42,6 +43,12 @@ const char kUsage[] =
     "players. A start from the command line leaves the settings file as it\n"
     "is. Handles are at most 31 bytes in Shift-JIS.\n";
 
+std::string Usage() {
+  std::string text = kUsage;
+  text.replace(text.find("%s"), 2, karune::DefaultPortText);
+  return text;
+}
+
 struct Options {
   bool help = false;
   bool version = false;
@@ -49,7 +56,7 @@ struct Options {
   bool host = false;
   std::string handle;
   std::string address;
-  std::string port = "7974";
+  std::string port = karune::DefaultPortText;
   bool hasHandle = false;
   bool hasAddress = false;
 };
@@ -104,6 +111,10 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
   return true;
 }
 
+std::string ForTerminal(std::string_view sjis) {
+  return karune::FromSjis(sjis).toLocal8Bit().toStdString();
+}
+
 // Runs its work once, just after the first paint of the widget it watches.
 class AfterFirstPaint : public QObject {
  public:
@@ -125,17 +136,19 @@ int Run(int argc, char** argv, const Options& o) {
   const bool connect = o.host || o.hasAddress;
   if (connect) {
     // Handles travel as Shift-JIS: one that cannot be written so is refused
-    // here rather than sent changed.
+    // rather than sent changed.
     const karune::SjisText handle = karune::ToSjis(QString::fromLocal8Bit(o.handle.c_str()));
-    if (handle.replaced > 0) {
-      std::fprintf(stderr, "karune: the handle \"%s\" has characters that Shift-JIS cannot hold\n",
-                   o.handle.c_str());
-      return 2;
-    }
+    const karune::SjisText address = karune::ToSjis(QString::fromLocal8Bit(o.address.c_str()));
     settings.hostMode = o.host;
     settings.handle = handle.bytes;
-    settings.address = karune::ToSjis(QString::fromLocal8Bit(o.address.c_str())).bytes;
+    settings.address = address.bytes;
     settings.portText = o.port;
+    const karune::ConnectError check =
+        karune::CheckConnectSettings(settings, {handle.replaced > 0, address.replaced > 0});
+    if (!check.ok()) {
+      std::fprintf(stderr, "karune: %s\n", ForTerminal(karune::ConnectMessage(check)).c_str());
+      return 2;
+    }
   }
 
   QApplication app(argc, argv);
@@ -161,13 +174,11 @@ int Run(int argc, char** argv, const Options& o) {
   if (connect) {
     std::string error;
     if (form.StartConnection(settings, error) != 0) {
-      const QString why = error.empty() ? QString::fromUtf8("no connection could be made")
-                                        : karune::FromSjis(error);
-      std::fprintf(stderr, "karune: %s\n", why.toLocal8Bit().constData());
+      std::fprintf(stderr, "karune: %s\n", ForTerminal(error).c_str());
       return 1;
     }
     if (o.host) {
-      std::printf("karune: hosting on port %d\n", form.client->port());
+      std::printf("karune: hosting on port %d\n", form.HostPort());
       std::fflush(stdout);
     }
   }
@@ -181,12 +192,12 @@ int main(int argc, char** argv) {
   Options o;
   std::string error;
   if (!Parse(argc, argv, o, error)) {
-    std::fprintf(stderr, "karune: %s\n\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "karune: %s\n\n%s", error.c_str(), Usage().c_str());
     return 2;
   }
   // Neither needs a window, nor a display.
   if (o.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage().c_str(), stdout);
     return 0;
   }
   if (o.version) {

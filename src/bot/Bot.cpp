@@ -57,42 +57,47 @@ BotPlayer::BotPlayer(MainThread& main, BotSettings settings)
 }
 
 BotPlayer::~BotPlayer() {
-  {
-    std::lock_guard<std::mutex> lock(timerMutex_);
-    timerStop_ = true;
-  }
-  timerWake_.notify_all();
-  if (leaveTimer_.joinable()) leaveTimer_.join();
   // The end of the connection calls back here, so end it while this is whole.
   if (started_ && !done_) {
     Leave();
     while (!done_) main_.ProcessPending(std::chrono::milliseconds(10));
   }
   connection_.reset();
-  *alive_ = false;
 }
 
 void BotPlayer::Later(std::function<void()> work) {
-  main_.Post([alive = alive_, work = std::move(work)] {
-    if (*alive) work();
-  });
+  later_.push_back(std::move(work));
 }
 
 void BotPlayer::LeaveSoon() {
   if (leaveScheduled_) return;
   leaveScheduled_ = true;
-  if (leaveTimer_.joinable()) leaveTimer_.join();  // one from an earlier connection, long done
-  leaveTimer_ = std::thread([this] {
-    std::unique_lock<std::mutex> lock(timerMutex_);
-    if (!timerWake_.wait_for(lock, LeaveGrace, [this] { return timerStop_; })) {
-      Later([this] { Leave(); });
-    }
-  });
+  leaveAt_ = std::chrono::steady_clock::now() + LeaveGrace;
+}
+
+void BotPlayer::RunDue() {
+  std::vector<std::function<void()>> due;
+  due.swap(later_);
+  for (auto& work : due) work();
+  if (leaveAt_ != std::chrono::steady_clock::time_point{} &&
+      std::chrono::steady_clock::now() >= leaveAt_) {
+    leaveAt_ = {};
+    Leave();
+  }
+}
+
+std::chrono::milliseconds BotPlayer::NextWait(std::chrono::milliseconds cap) const {
+  if (!later_.empty()) return std::chrono::milliseconds(0);
+  if (leaveAt_ == std::chrono::steady_clock::time_point{}) return cap;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(leaveAt_ - std::chrono::steady_clock::now());
+  return std::clamp(left, std::chrono::milliseconds(0), cap);
 }
 
 int BotPlayer::Start(std::string& error) {
   if (started_ && !done_) return -1;
   queried_ = synced_ = leaving_ = gameStarted_ = leaveScheduled_ = false;
+  leaveAt_ = {};
   const int r = connection_->StartConnection(settings_.connect, error);
   started_ = r == 0;
   done_ = false;
@@ -153,18 +158,8 @@ void BotPlayer::ConnectionEnded() {
 void BotPlayer::MaybeMove() {
   if (!synced_ || leaving_ || !game_.IsMyMove()) return;
   const Move m = ChooseMove(game_, settings_.strategy, random_, settings_.smart);
-  switch (m.kind) {
-    case Move::Play:
-      connection_->SendToHost(line::Play(m.card));
-      break;
-    case Move::Joker:
-      connection_->SendToHost(line::Joker(m.forced, m.card));
-      break;
-    case Move::Pass:
-      connection_->SendToHost(line::Pass());
-      break;
-  }
-  game_.moveSent = 1;
+  connection_->SendToHost(line::ForMove(m));
+  game_.local.moveSent = 1;
 }
 
 bool BotPlayer::EverySeatLoggedIn() const {

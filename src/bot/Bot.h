@@ -4,12 +4,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bot/Strategy.h"
@@ -58,6 +55,11 @@ class BotPlayer : public ClientView {
   // Leaves now: the connection ends (in host mode, everyone's does).
   void Leave();
 
+  // The player's own timed and deferred work; whatever runs its main
+  // thread calls RunDue between drains and waits at most NextWait(cap).
+  void RunDue();
+  std::chrono::milliseconds NextWait(std::chrono::milliseconds cap) const;
+
   // How long the host waits after its last game before it closes every
   // connection: the lines it relayed are only queued for sending when its
   // own copy applies them, and a closed connection drops its queue.
@@ -90,7 +92,8 @@ class BotPlayer : public ClientView {
   void MaybeStartGame();
   bool EverySeatLoggedIn() const;
   void LeaveSoon();
-  // Runs the work on the main thread later, unless this player is gone by then.
+  // Runs the work on the main thread once the line being handled is done;
+  // it goes with this player.
   void Later(std::function<void()> work);
 
   MainThread& main_;
@@ -117,12 +120,8 @@ class BotPlayer : public ClientView {
   int gamesSeen_ = 0;
   std::vector<std::string> results_;
 
-  // Main thread only: false once this player is destroyed.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::thread leaveTimer_;
-  std::mutex timerMutex_;
-  std::condition_variable timerWake_;
-  bool timerStop_ = false;
+  std::vector<std::function<void()>> later_;
+  std::chrono::steady_clock::time_point leaveAt_{};  // the leave after the last game, when due
 };
 
 }  // namespace karune::bot

@@ -9,15 +9,21 @@ BotThread::BotThread(BotSettings settings) {
   loop_ = std::thread([this, &bound] {
     main_.Bind();
     bound.set_value();
-    main_.Run();
+    // The player's own due work runs between drains, off every hand-over.
+    while (!stopped_) {
+      main_.ProcessPending(player_ ? player_->NextWait(Idle) : Idle);
+      if (player_) player_->RunDue();
+    }
   });
   bound.get_future().wait();
   On([&] { player_ = std::make_unique<BotPlayer>(main_, std::move(settings)); });
 }
 
 BotThread::~BotThread() {
-  On([this] { player_.reset(); });
-  main_.Quit();
+  On([this] {
+    player_.reset();
+    stopped_ = true;
+  });
   loop_.join();
 }
 

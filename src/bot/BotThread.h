@@ -2,6 +2,7 @@
 // (or a test, or a benchmark) can run one beside its own main thread.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -37,7 +38,10 @@ class BotThread {
   MainThread& main() { return main_; }
 
  private:
+  static constexpr std::chrono::milliseconds Idle{100};
+
   QueueMainThread main_;
+  bool stopped_ = false;  // the loop's thread only
   std::thread loop_;
   std::unique_ptr<BotPlayer> player_;
 };

@@ -4,20 +4,6 @@
 
 namespace karune::bot {
 
-void ApplyMove(GameState& game, const Move& m) {
-  switch (m.kind) {
-    case Move::Play:
-      game.OnPlayLine(m.card);
-      break;
-    case Move::Joker:
-      game.OnJokerLine(m.forced, m.card);
-      break;
-    case Move::Pass:
-      game.OnPassLine();
-      break;
-  }
-}
-
 LocalGameResult PlayLocalGame(const std::vector<Strategy>& strategies, DeckSource& deck,
                               RandomSource& random, const SmartSettings& smart,
                               const std::function<void(const GameState&, const Move&)>& onMove) {
@@ -37,7 +23,7 @@ LocalGameResult PlayLocalGame(const std::vector<Strategy>& strategies, DeckSourc
   while (game.gameRunning.load() && result.moves < 1000) {
     const Move m = ChooseMove(game, strategies[static_cast<size_t>(game.turn)], random, smart);
     if (onMove) onMove(game, m);
-    ApplyMove(game, m);
+    game.ApplyMove(m);
     ++result.moves;
   }
   return result;

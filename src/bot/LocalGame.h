@@ -23,7 +23,4 @@ LocalGameResult PlayLocalGame(
     const SmartSettings& smart = {},
     const std::function<void(const GameState&, const Move&)>& onMove = {});
 
-// Applies a move to the seat to move, as its relayed line would.
-void ApplyMove(GameState& game, const Move& m);
-
 }  // namespace karune::bot

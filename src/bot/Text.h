@@ -1,5 +1,4 @@
-// Shift-JIS (the program's own text) to and from UTF-8 (the terminal's), by
-// the C library's converter.
+// Shift-JIS (the program's own text) to and from UTF-8 (the terminal's).
 #pragma once
 
 #include <optional>

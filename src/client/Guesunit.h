@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "host/Hostunit.h"
 #include "host/Userctl.h"
 #include "net/Socktcp.h"
+#include "settings/ConnectError.h"
 #include "settings/Settings.h"
 
 namespace karune {
@@ -40,7 +42,7 @@ class ClientView {
 
 class ClientConnection;
 
-// The client thread. It releases itself after the end handling has run.
+// The client thread; its connection owns it and joins it at the end.
 class GuesProc {
  public:
   GuesProc(ClientConnection& owner, std::unique_ptr<SockDesc> conn);
@@ -54,9 +56,13 @@ class GuesProc {
   friend class ClientConnection;
   void Start();
   void Run();
+  // The end's first part has run on the main thread.
+  void EndBegun();
 
   ClientConnection& owner_;
   std::mutex startMutex_;
+  std::condition_variable endWake_;
+  bool endBegun_ = false;  // under startMutex_
   std::thread thread_;
 };
 
@@ -68,9 +74,11 @@ class ClientConnection {
   ClientConnection(const ClientConnection&) = delete;
   ClientConnection& operator=(const ClientConnection&) = delete;
 
-  // 0 on success, -1 on failure; error then holds a message for the user
-  // (Shift-JIS), or is empty where nothing is shown (network failures).
-  int StartConnection(const ConnectSettings& settings, std::string& error);
+  // Checks the settings (CheckConnectSettings) and starts; ok() when the
+  // connection is up, else why not.
+  ConnectError StartConnection(const ConnectSettings& settings);
+  // The same as 0 or -1; message then holds ConnectMessage of the error.
+  int StartConnection(const ConnectSettings& settings, std::string& message);
   // Sends one line to the host when connected.
   void SendToHost(std::string_view text);
   // Sends a chat text, cut so that the line the host relays still fits; the
@@ -101,8 +109,11 @@ class ClientConnection {
  private:
   friend class GuesProc;
   void HandleLine(const char* line);  // main thread
-  void OnClientEnd(GuesProc* proc);   // main thread
-  bool WaitForHostThreads(const std::shared_ptr<bool>& alive);
+  // The end of the connection, on the main thread, in two parts: between
+  // them the client thread waits until every host thread has been counted out.
+  void BeginEnd();
+  void OnClientEnd();
+  void WaitForHostThreads();
   void Teardown();
 
   MainThread& main_;
@@ -117,15 +128,10 @@ class ClientConnection {
   int port_ = 0;
   std::unique_ptr<SockTCP> sock_;
   std::unique_ptr<HostServer> host_;
-  GuesProc* client_ = nullptr;
+  std::unique_ptr<GuesProc> client_;
   bool connected_ = false;
   std::atomic<bool> loginRefused_{false};
   MenuState menuState_ = MenuState::NotConnected;
-  bool ending_ = false;  // the end handling is waiting for the host threads
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// Reads a port text as a whole decimal number; false if it is not one.
-bool ParsePort(std::string_view text, int& port);
 
 }  // namespace karune

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "net/Catalogue.h"
+#include "net/Sjis.h"
 
 namespace karune {
 
@@ -26,33 +27,29 @@ void Lobby::AppendChatLine(std::string_view text) {
 }
 
 std::string ScoreItem(std::string_view handle, int score) {
-  // %-14.14s on a string_view: cut or pad the handle to exactly 14 bytes.
-  std::string item(handle.substr(0, 14));
+  // Cut (between characters) or pad the handle to exactly 14 bytes.
+  std::string item(sjis::CutToBytes(handle, 14));
   item.resize(14, ' ');
   char num[16];
   std::snprintf(num, sizeof num, "%10d", score);
   return item + num;
 }
 
-bool CompareScoreLines(const std::string& a, const std::string& b) {
-  const auto key = [](const std::string& s) {
-    return s.size() > 14 ? line::ReadNumber(std::string_view(s).substr(14, 10)) : 0;
-  };
-  return key(a) > key(b);
-}
-
 bool Lobby::OnScoreLine(std::string_view l) {
   const auto f = line::ReadScoreAnswer(l);
   if (!f) return false;
-  std::string item = ScoreItem(f->handle, f->score);
+  ScoreEntry entry{std::string(f->handle), f->score};
   if (f->index == 0) {
     scores.clear();
-    scores.push_back(std::move(item));
+    scores.push_back(std::move(entry));
     return true;
   }
   if (scores.size() >= ScoreListItems) return false;
-  scores.push_back(std::move(item));
-  std::stable_sort(scores.begin(), scores.end(), CompareScoreLines);
+  // After every entry with at least this score: the list stays sorted.
+  const auto at =
+      std::upper_bound(scores.begin(), scores.end(), entry,
+                       [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
+  scores.insert(at, std::move(entry));
   return true;
 }
 

@@ -2,6 +2,7 @@
 // score list, as plain data that the window shows.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -12,10 +13,17 @@ namespace karune {
 inline constexpr size_t ChatLogLines = 201;
 inline constexpr size_t ScoreListItems = 64;
 
+// One user's line of the host's score answer.
+struct ScoreEntry {
+  std::string handle;
+  int32_t score = 0;
+  bool operator==(const ScoreEntry&) const = default;
+};
+
 struct Lobby {
-  std::vector<std::string> users;   // in the order the L lines came
-  std::deque<std::string> chat;     // at most ChatLogLines, oldest first
-  std::vector<std::string> scores;  // "%-14.14s%10d" items, highest first
+  std::vector<std::string> users;  // in the order the L lines came
+  std::deque<std::string> chat;    // at most ChatLogLines, oldest first
+  std::vector<ScoreEntry> scores;  // highest first; equal scores in answer order
 
   void OnUserJoined(std::string_view handle);
   void OnUserLeft(std::string_view handle);
@@ -25,8 +33,8 @@ struct Lobby {
   bool OnScoreLine(std::string_view line);
 };
 
-// Orders score items by the number in columns 15 to 24, highest first.
-bool CompareScoreLines(const std::string& a, const std::string& b);
+// A score list line as the score dialog shows it: the handle cut (between
+// characters) or padded to 14 bytes, then the score in ten columns.
 std::string ScoreItem(std::string_view handle, int score);
 
 }  // namespace karune

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +63,7 @@ TForm2::TForm2(TForm1& main, SettingsFile settings)
   Edit2 = Field(this, 118, 209);
   Label3 = FieldLabel(this, "接続ポート", 148);
   Edit3 = Field(this, 148, 81);
-  Edit3->setText(U("7974"));
+  Edit3->setText(QString::fromLatin1(DefaultPortText));
 
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -105,46 +106,22 @@ bool TForm2::SaveConnectSettings(QString& message) {
   std::string error;
   if (settings_.SaveConnectSettings(s, error)) return true;
   // The path is the file system's, not Shift-JIS.
-  message = U("ﾌｧｲﾙ %1 を作成できません").arg(QString::fromLocal8Bit(settings_.path().c_str()));
+  message = FromSjis(CannotCreateFileText)
+                .replace(QLatin1String("%s"), QFile::decodeName(settingsFile().path().c_str()));
   return false;
 }
 
-bool TForm2::ReadFields(ConnectSettings& out, QString& why) const {
+ConnectSettings TForm2::ReadFields(UnwritableText& unwritable) const {
+  ConnectSettings out;
   out.hostMode = RadioButton1->isChecked();
   const SjisText handle = ToSjis(Edit1->text());
-  if (handle.replaced > 0) {
-    why = U("ハンドル名に Shift-JIS で表せない文字が入っています。ほかの文字に変えてください。");
-    return false;
-  }
-  if (handle.bytes.size() > static_cast<size_t>(MaxHandleBytes)) {
-    why = U("ハンドル名が長すぎます。半角 31 文字（全角 15 文字）までにしてください。");
-    return false;
-  }
-  out.handle = handle.bytes;
-  // The host connects to itself; its address field is neither read nor checked.
   const SjisText address = ToSjis(Edit2->text());
-  if (!out.hostMode) {
-    if (address.replaced > 0) {
-      why = U("サーバーアドレスに Shift-JIS で表せない文字が入っています。");
-      return false;
-    }
-    if (address.bytes.size() > static_cast<size_t>(MaxAddressBytes)) {
-      why = U("サーバーアドレスが長すぎます。半角 127 文字までにしてください。");
-      return false;
-    }
-  }
+  out.handle = handle.bytes;
   out.address = address.bytes;
   out.portText = ToSjis(Edit3->text()).bytes;
-  int port = 0;
-  if (!ParsePort(out.portText, port)) {
-    why = U("'%1' は数値ではありません").arg(Edit3->text());
-    return false;
-  }
-  if (port < 1 || port > 65535) {
-    why = U("接続ポートには 1 から 65535 までの数を入れてください。");
-    return false;
-  }
-  return true;
+  unwritable.handle = handle.replaced > 0;
+  unwritable.address = address.replaced > 0;
+  return out;
 }
 
 void TForm2::ShowFromMainWindow() {
@@ -157,38 +134,22 @@ void TForm2::ShowFromMainWindow() {
 }
 
 void TForm2::Button1Click() {
-  if (Edit1->text().isEmpty()) return;
-  if (RadioButton2->isChecked() && Edit2->text().isEmpty()) return;
-  ConnectSettings s;
-  QString why;
-  if (!ReadFields(s, why)) {
-    showMessage(why);
+  UnwritableText unwritable;
+  const ConnectSettings s = ReadFields(unwritable);
+  const ConnectError check = CheckConnectSettings(s, unwritable);
+  if (!check.ok()) {
+    if (!SilentInDialog(check.code)) showMessage(FromSjis(ConnectMessage(check)));
     return;
   }
   Button1->setEnabled(false);
   std::string error;
   if (main_.StartConnection(s, error) != 0) {
     Button1->setEnabled(true);
-    if (!error.empty()) {
-      why = FromSjis(error);
-    } else if (s.hostMode) {
-      why = U("ポート %1 "
-              "でサーバーを起動できませんでした。ほかのプログラムがこのポートを使っていないか確かめ"
-              "てください。")
-                .arg(Edit3->text().trimmed());
-    } else {
-      why = U("%1 のポート %2 "
-              "に接続できませんでした。アドレスとポートが正しいか、サーバーが起動しているか確かめて"
-              "ください。")
-                .arg(Edit2->text(), Edit3->text().trimmed());
-    }
-    showMessage(why);
+    showMessage(FromSjis(error));
     return;
   }
   QString saveError;
   const bool saved = SaveConnectSettings(saveError);
-  main_.MENU_CONNECT->setEnabled(false);
-  main_.MENU_DISCONNECT->setEnabled(true);
   hide();
   main_.show();
   // Only now: the connection is up and the window back, whatever the file does.
@@ -201,14 +162,11 @@ void TForm2::Button2Click() {
 
 void TForm2::ConnectionEnded() {
   Button1->setEnabled(true);
-  if (!main_.client || !main_.client->loginRefused()) return;
+  if (!main_.LoginRefused()) return;
   // The host said no to the handle: without a word the user would only see
   // the window fall back to not connected. Told once the end handling is over.
-  const QString handle = FromSjis(main_.client->ownHandle());
-  QTimer::singleShot(0, this, [this, handle] {
-    showMessage(U("ハンドル名「%1」はほかの人が使っています。別のハンドル名で接続してください。")
-                    .arg(handle));
-  });
+  const QString message = FromSjis(HandleTakenMessage(main_.OwnHandle()));
+  QTimer::singleShot(0, this, [this, message] { showMessage(message); });
 }
 
 void TForm2::FormClose() {

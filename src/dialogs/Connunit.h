@@ -60,9 +60,9 @@ class TForm2 : public QWidget {
 
  private:
   void FormClose();
-  // The fields as the connection start takes them; false with the reason
-  // when they cannot be used.
-  bool ReadFields(ConnectSettings& out, QString& why) const;
+  // The fields as the connection start takes them (Shift-JIS), and which
+  // had characters that Shift-JIS lacks.
+  ConnectSettings ReadFields(UnwritableText& unwritable) const;
 
   TForm1& main_;
   SettingsFile settings_;

@@ -1,16 +1,8 @@
 #include "dialogs/GameDialogs.h"
 
-#include <QCoreApplication>
-
 #include "table/Mainunit.h"
-#include "table/Sound.h"
 
 namespace karune {
-
-SettingsFile ProgramSettingsFile() {
-  const QByteArray exe = QCoreApplication::applicationFilePath().toLocal8Bit();
-  return SettingsFile(SettingsFile::PathFor(exe.toStdString()), ProgramDirectory());
-}
 
 GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
     : form(f),
@@ -21,6 +13,7 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
   form.dialogs.selectPlayers = [this] { form4->Open(); };
   form.dialogs.scores = [this] { form5->ShowFromMainWindow(); };
   form.dialogs.scoresChanged = [this] { form5->ScoresChanged(); };
+  form.dialogs.usersChanged = [this] { form4->UsersChanged(); };
   form.dialogs.connectionEnded = [this] {
     form2->ConnectionEnded();
     form4->ConnectionEnded();
@@ -32,6 +25,7 @@ GameDialogs::~GameDialogs() {
   form.dialogs.selectPlayers = nullptr;
   form.dialogs.scores = nullptr;
   form.dialogs.scoresChanged = nullptr;
+  form.dialogs.usersChanged = nullptr;
   form.dialogs.connectionEnded = nullptr;
 }
 

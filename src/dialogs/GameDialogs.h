@@ -25,7 +25,4 @@ class GameDialogs : public DialogSet {
   std::unique_ptr<TForm5> form5;  // scores
 };
 
-// The settings file of this executable.
-SettingsFile ProgramSettingsFile();
-
 }  // namespace karune

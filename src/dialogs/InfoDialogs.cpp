@@ -13,7 +13,6 @@
 #include "dialogs/Icon.h"
 #include "table/Mainunit.h"
 #include "table/QtText.h"
-#include "table/Sound.h"
 
 #ifndef KARUNE_DOC_FROM_BIN
 #define KARUNE_DOC_FROM_BIN "../share/doc/karune"
@@ -25,11 +24,6 @@ namespace {
 
 QString U(const char* utf8) {
   return QString::fromUtf8(utf8);
-}
-
-SettingsFile SettingsOfThisProgram() {
-  const QByteArray exe = QCoreApplication::applicationFilePath().toLocal8Bit();
-  return SettingsFile(SettingsFile::PathFor(exe.toStdString()), SoundFileDirectory());
 }
 
 }  // namespace
@@ -109,7 +103,7 @@ std::unique_ptr<DialogSet> CreateInfoDialogs(TForm1& form) {
   // Drawn once the window is up: nothing of it is needed before.
   QTimer::singleShot(
       0, qApp, [] { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon(64)))); });
-  return std::make_unique<InfoDialogs>(form, SettingsOfThisProgram(),
+  return std::make_unique<InfoDialogs>(form, ProgramSettingsFile(),
                                        ManualCandidates(QCoreApplication::applicationDirPath()));
 }
 

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <random>
 
@@ -77,13 +78,9 @@ TForm4::TForm4(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   move(352, 200);
 
   showMessage = [this](const QString& text) { QMessageBox::warning(this, U("カルネ"), text); };
-  // A short look now and then: the login comes in on the host's own threads.
-  poll_.setInterval(20);
-  connect(&poll_, &QTimer::timeout, this, [this] { PollComputers(); });
 }
 
 TForm4::~TForm4() {
-  poll_.stop();
   computers_.clear();
 }
 
@@ -111,12 +108,9 @@ void TForm4::Open() {
   starting_ = false;
   ListBox1->clear();
   ListBox2->clear();
-  if (main_.registry) {
-    type_ulist users;
-    main_.registry->Snapshot(users);
-    for (int i = 0; i < users.count; ++i) {
-      AddHandle(i < MaxListed ? ListBox1 : ListBox2, users.handle[static_cast<size_t>(i)]);
-    }
+  const std::vector<ScoreEntry> users = main_.HostUsers();
+  for (size_t i = 0; i < users.size(); ++i) {
+    AddHandle(i < MaxListed ? ListBox1 : ListBox2, users[i].handle);
   }
   UpdateButtons();
   show();
@@ -158,31 +152,33 @@ void TForm4::Button2Click() {
 }
 
 void TForm4::Button3Click() {
-  if (main_.registry) main_.registry->ClearScores();
+  main_.ClearHostScores();
 }
 
 void TForm4::Button4Click() {
   if (ListBox1->count() < MinSeats) return;
-  ClientConnection* c = main_.client.get();
-  if (!c || !c->isHost() || c->menuState() != MenuState::HostSelecting) return;
+  if (main_.menuState() != MenuState::HostSelecting) return;
   const std::vector<std::string> handles = Handles(ListBox1);
   starting_ = true;
   close();
   starting_ = false;
-  c->StartGame(handles);  // the game's state: the stop command on
+  main_.StartGame(handles);  // the game's state: the stop command on
 }
 
 void TForm4::Button5Click() {
   close();
 }
 
+bool TForm4::LoggedIn(const std::vector<ScoreEntry>& users, const std::string& handle) {
+  return std::any_of(users.begin(), users.end(),
+                     [&](const ScoreEntry& u) { return u.handle == handle; });
+}
+
 std::string TForm4::FreeHandle() const {
-  type_ulist users;
-  if (main_.registry) main_.registry->Snapshot(users);
-  const auto first = users.handle.begin(), last = first + users.count;
+  const std::vector<ScoreEntry> users = main_.HostUsers();
   for (int n = 1;; ++n) {
     std::string h = "CPU" + std::to_string(n);
-    if (std::find(first, last, h) != last) continue;
+    if (LoggedIn(users, h)) continue;
     if (std::any_of(computers_.begin(), computers_.end(),
                     [&](const Computer& c) { return c.handle == h; })) {
       continue;
@@ -192,13 +188,12 @@ std::string TForm4::FreeHandle() const {
 }
 
 void TForm4::Button6Click() {
-  ClientConnection* c = main_.client.get();
-  if (!c || !c->isHost() || !c->connected() || c->menuState() != MenuState::HostSelecting) return;
+  if (!main_.IsConnected() || main_.menuState() != MenuState::HostSelecting) return;
   if (ListBox1->count() >= MaxListed) return;
   Computer comp;
   comp.handle = FreeHandle();
   bot::BotSettings s;
-  s.connect = {false, comp.handle, "127.0.0.1", std::to_string(c->port())};
+  s.connect = {false, comp.handle, "127.0.0.1", std::to_string(main_.HostPort())};
   s.strategy = bot::Strategy::Smart;
   s.seed = std::random_device{}();
   comp.thread = std::make_unique<bot::BotThread>(std::move(s));
@@ -210,21 +205,21 @@ void TForm4::Button6Click() {
   }
   comp.deadline = std::chrono::steady_clock::now() + LoginTimeout;
   computers_.push_back(std::move(comp));
-  if (!poll_.isActive()) poll_.start();
+  // The login shows as a change of the user list; one that never comes in is
+  // given up at its deadline.
+  QTimer::singleShot(LoginTimeout + std::chrono::milliseconds(1), this, [this] { UsersChanged(); });
+  UsersChanged();
 }
 
-void TForm4::PollComputers() {
-  type_ulist users;
-  if (main_.registry) main_.registry->Snapshot(users);
-  const auto first = users.handle.begin(), last = first + users.count;
+void TForm4::UsersChanged() {
+  const std::vector<ScoreEntry> users = main_.HostUsers();
   const auto now = std::chrono::steady_clock::now();
-  bool waiting = false;
   for (auto it = computers_.begin(); it != computers_.end();) {
     if (!it->pending) {
       ++it;
       continue;
     }
-    if (std::find(first, last, it->handle) != last) {
+    if (LoggedIn(users, it->handle)) {
       it->pending = false;
       // One added before a cancel and a new opening may be listed already.
       if (isVisible() && !Listed(it->handle)) {
@@ -240,23 +235,19 @@ void TForm4::PollComputers() {
       it = computers_.erase(it);
       continue;
     }
-    waiting = true;
     ++it;
   }
-  if (!waiting) poll_.stop();
 }
 
 void TForm4::ConnectionEnded() {
   hide();
-  poll_.stop();
   // The host has closed their connections already; their threads end here.
   computers_.clear();
 }
 
 void TForm4::FormClose() {
   if (starting_) return;
-  ClientConnection* c = main_.client.get();
-  if (c && c->menuState() == MenuState::HostSelecting) c->SetMenuState(MenuState::HostIdle);
+  if (main_.menuState() == MenuState::HostSelecting) main_.SetMenuState(MenuState::HostIdle);
 }
 
 void TForm4::closeEvent(QCloseEvent* e) {

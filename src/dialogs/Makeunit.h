@@ -2,7 +2,6 @@
 // who will watch, the score reset, computer players, and the start.
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "bot/BotThread.h"
+#include "client/Lobby.h"
 
 class QCloseEvent;
 class QLabel;
@@ -52,6 +52,9 @@ class TForm4 : public QWidget {
   void Button4Click();  // start
   void Button5Click();  // cancel
   void Button6Click();  // a computer player joins
+  // The host's user list has changed: computer players that have logged in
+  // are listed, those refused or out of time are given up.
+  void UsersChanged();
   // The connection has ended: the dialog goes, and so do the computer players.
   void ConnectionEnded();
 
@@ -74,16 +77,14 @@ class TForm4 : public QWidget {
 
   void UpdateButtons();
   bool Listed(const std::string& handle) const;
+  static bool LoggedIn(const std::vector<ScoreEntry>& users, const std::string& handle);
   static void Move(QListWidget* from, QListWidget* to);
   std::string FreeHandle() const;
-  // Puts computer players that have logged in into the lists.
-  void PollComputers();
   // The menu goes back to where it was before the dialog, unless a game started.
   void FormClose();
 
   TForm1& main_;
   std::vector<Computer> computers_;
-  QTimer poll_;
   bool starting_ = false;
 };
 

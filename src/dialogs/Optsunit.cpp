@@ -1,6 +1,7 @@
 #include "dialogs/Optsunit.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -71,13 +72,11 @@ TForm6::TForm6(TForm1& main, SettingsFile settings)
 
   LoadSoundSettings();
   // From now on a cue asks the controls, not the window's own copy.
-  main_.cues.settings = [this] { return Settings(); };
+  main_.SetSoundSource([this] { return Settings(); });
 }
 
 TForm6::~TForm6() {
-  main_.soundSettings = Settings();
-  TForm1& main = main_;
-  main.cues.settings = [&main] { return main.soundSettings; };
+  main_.KeepSoundSettings(Settings());
 }
 
 QLineEdit* TForm6::FileField(int row) const {
@@ -99,7 +98,7 @@ SoundSettings TForm6::Settings() const {
   SoundSettings s;
   s.enabled = CheckBox1->isChecked();
   for (int row = 0; row < 4; ++row)
-    s.files[static_cast<size_t>(row)] = ToSjis(FileField(row)->text()).bytes;
+    s.files[static_cast<size_t>(row)] = QFile::encodeName(FileField(row)->text()).toStdString();
   return s;
 }
 
@@ -107,14 +106,27 @@ void TForm6::LoadSoundSettings() {
   const SoundSettings s = settings_.LoadSoundSettings();
   CheckBox1->setChecked(s.enabled);
   for (int row = 0; row < 4; ++row)
-    FileField(row)->setText(FromSjis(s.files[static_cast<size_t>(row)]));
+    FileField(row)->setText(QFile::decodeName(s.files[static_cast<size_t>(row)].c_str()));
 }
 
 bool TForm6::SaveSoundSettings(QString& message) {
   std::string error;
-  if (settings_.SaveSoundSettings(Settings(), error)) return true;
-  message = FromSjis(error);
-  return false;
+  std::array<bool, 4> notStored{};
+  if (!settings_.SaveSoundSettings(Settings(), error, &notStored)) {
+    // The path is the file system's, not Shift-JIS.
+    message = FromSjis(CannotCreateFileText)
+                  .replace(QLatin1String("%s"), QFile::decodeName(settingsFile().path().c_str()));
+    return false;
+  }
+  QLabel* const labels[] = {Label1, Label2, Label3, Label4};
+  std::string cues;
+  for (size_t row = 0; row < 4; ++row) {
+    if (!notStored[row]) continue;
+    if (!cues.empty()) cues += "\x81\x41";  // 、
+    cues += ToSjis(labels[row]->text()).bytes;
+  }
+  message = cues.empty() ? QString() : FromSjis(SoundNotStoredMessage(cues));
+  return true;
 }
 
 void TForm6::ShowFromMainWindow() {
@@ -131,6 +143,8 @@ void TForm6::Button1Click() {
     if (showMessage) showMessage(message);
     return;
   }
+  // Stored but for a file name Shift-JIS cannot spell, which still plays.
+  if (!message.isEmpty() && showMessage) showMessage(message);
   close();
 }
 
@@ -148,7 +162,7 @@ void TForm6::Button3Click(QObject* sender) {
   if (!chosen) return;
   field->setText(*chosen);
   // Let the user hear the new sound (the cue asks the controls: only when on).
-  main_.cues.PlayCue(tag + 1);
+  main_.PlayCue(tag + 1);
 }
 
 std::optional<QString> TForm6::RunFileDialog(const QString& initialFile) {

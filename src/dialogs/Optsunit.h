@@ -46,10 +46,13 @@ class TForm6 : public QWidget {
   // or nothing when the user cancels. Tests put their own.
   std::function<std::optional<QString>(const QString& initialFile)> chooseFile;
 
-  // The controls as settings (Shift-JIS file names).
+  // The controls as settings: file names exactly as picked, in the file
+  // system's bytes.
   SoundSettings Settings() const;
   void LoadSoundSettings();
-  // false with the message to show when the file cannot be written.
+  // false with the message to show when the file cannot be written; true
+  // with a message when a file name could not be stored (it stays in
+  // effect for this run), else with none.
   bool SaveSoundSettings(QString& message);
 
   // The main window's sound command: beside its corner.

@@ -1,10 +1,8 @@
 #include "dialogs/Ruleunit.h"
 
 #include <QEvent>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextBlock>
@@ -123,7 +121,9 @@ TForm7::TForm7(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   setFont(ProportionalFont(15));
   setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(kWidth, kHeight);
-  pause = [this](int ms) { Wait(ms); };
+  frameTimer_ = new QTimer(this);
+  frameTimer_->setSingleShot(true);
+  connect(frameTimer_, &QTimer::timeout, this, [this] { NextFrame(); });
   // An animation must not outlive the program's end.
   main_.installEventFilter(this);
 }
@@ -183,10 +183,7 @@ void TForm7::Build() {
   }
 }
 
-TForm7::~TForm7() {
-  closing_ = true;
-  emit stopAnimation();
-}
+TForm7::~TForm7() = default;
 
 std::array<ImageView*, 18> TForm7::ExampleImages() const {
   return {Image2,  Image3,  Image4,  Image5,  Image6,  Image7,  Image8,  Image9,  Image10,
@@ -232,7 +229,7 @@ void TForm7::Prepare() {
 }
 
 bool TForm7::MayDraw() const {
-  return Image1 && !closing_ && !main_.mainThread.pausesStopped() && main_.cards;
+  return Image1 && !closing_ && main_.mainThread.showing() && main_.cards;
 }
 
 void TForm7::DrawExampleCell(int cell, int code) {
@@ -262,38 +259,46 @@ void TForm7::ShowJokerAnimation() {
   }
   if (!MayDraw()) return;
   animating_ = true;
-  const QPointer<TForm7> self(this);
-  int runs = 1;
-  while (runs > 0) {
-    --runs;
-    CardStack jokers;
-    for (int i = 0; i < kJokers; ++i) jokers.Push(JokerCode);
-    for (int k = 0; k < kFrames; ++k) {
-      for (int e = 0; e < kJokers; ++e) jokers[e].selected = e == k % kJokers ? 1 : 0;
-      DrawHand(jokers, *main_.cards, Image1->Canvas(), {0, 0, TableWidth, TableHeight}, true);
-      Image1->repaint();
-      // A copy: the dialog, and the function with it, may go while we wait.
-      const std::function<void(int)> wait = pause;
-      if (wait) wait(kFrameMs);
-      if (!self) return;
-      if (!MayDraw()) {
-        animating_ = false;
-        runsWaiting_ = 0;
-        return;
-      }
-    }
-    DrawExampleTable();
-    runs += runsWaiting_;
-    runsWaiting_ = 0;
+  frame_ = 0;
+  DrawFrame();
+}
+
+void TForm7::DrawFrame() {
+  CardStack jokers;
+  for (int i = 0; i < kJokers; ++i) jokers.Push(JokerCode);
+  for (int e = 0; e < kJokers; ++e) jokers[e].selected = e == frame_ % kJokers ? 1 : 0;
+  DrawHand(jokers, *main_.cards, Image1->Canvas(), {0, 0, TableWidth, TableHeight}, true);
+  Image1->repaint();
+  if (onFrame) onFrame(kFrameMs);
+  // The hook may have closed the program.
+  if (animating_) {
+    frameTimer_->start(frameLength.count() > 0 ? frameLength : std::chrono::milliseconds(kFrameMs));
+  }
+}
+
+void TForm7::NextFrame() {
+  if (!MayDraw()) {
+    StopAnimation();
+    return;
+  }
+  if (++frame_ < kFrames) {
+    DrawFrame();
+    return;
+  }
+  DrawExampleTable();
+  if (runsWaiting_ > 0) {
+    --runsWaiting_;
+    frame_ = 0;
+    DrawFrame();
+    return;
   }
   animating_ = false;
 }
 
-void TForm7::Wait(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  connect(this, &TForm7::stopAnimation, &loop, &QEventLoop::quit);
-  loop.exec();
+void TForm7::StopAnimation() {
+  frameTimer_->stop();
+  animating_ = false;
+  runsWaiting_ = 0;
 }
 
 void TForm7::ShowFromMainWindow() {
@@ -320,7 +325,7 @@ void TForm7::showEvent(QShowEvent* e) {
 bool TForm7::eventFilter(QObject* watched, QEvent* e) {
   if (watched == &main_ && e->type() == QEvent::Close) {
     closing_ = true;
-    emit stopAnimation();
+    StopAnimation();
   }
   return QWidget::eventFilter(watched, e);
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QShowEvent;
 class QTextEdit;
+class QTimer;
 
 namespace karune {
 
@@ -63,9 +65,10 @@ class TForm7 : public QWidget {
   // Image2 to Image19, in order.
   std::array<ImageView*, 18> ExampleImages() const;
 
-  // The wait between two frames of the animation; by default it keeps
-  // handling the program's events. Tests shorten it.
-  std::function<void(int milliseconds)> pause;
+  // Each frame of the animation as it goes on screen, with the time it
+  // stays there; frames follow on a timer. Tests shorten the frames.
+  std::function<void(int milliseconds)> onFrame;
+  std::chrono::milliseconds frameLength{0};  // 0: the frame's own time
 
   // The controls, the pictures and the text, made at the first show rather
   // than at program start (the card set comes only after the main window's
@@ -85,16 +88,15 @@ class TForm7 : public QWidget {
   void Button1Click();
   void Button2Click();
 
- signals:
-  void stopAnimation();
-
  protected:
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void Build();
-  void Wait(int milliseconds);
+  void DrawFrame();
+  void NextFrame();
+  void StopAnimation();
   // False once the main window is closing: nothing more is drawn then.
   bool MayDraw() const;
 
@@ -102,6 +104,8 @@ class TForm7 : public QWidget {
   bool prepared_ = false;
   bool animating_ = false;
   int runsWaiting_ = 0;
+  int frame_ = 0;
+  QTimer* frameTimer_ = nullptr;
   bool closing_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <cstdio>
 
 #include "table/Mainunit.h"
 #include "table/QtText.h"
@@ -13,6 +14,10 @@ QString U(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 }  // namespace
+
+std::string ScoreItem(const ScoreEntry& entry) {
+  return ScoreItem(entry.handle, entry.score);
+}
 
 TForm5::TForm5(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   setWindowTitle(U("カルネ　得点表示"));
@@ -40,13 +45,13 @@ void TForm5::ShowFromMainWindow() {
   activateWindow();
 }
 
-void TForm5::Fill(const std::vector<std::string>& items) {
+void TForm5::Fill(const std::vector<ScoreEntry>& scores) {
   ListBox1->clear();
-  for (const std::string& item : items) ListBox1->addItem(FromSjis(item));
+  for (const ScoreEntry& e : scores) ListBox1->addItem(FromSjis(ScoreItem(e)));
 }
 
 void TForm5::ScoresChanged() {
-  if (main_.client) Fill(main_.client->lobby().scores);
+  Fill(main_.Scores());
 }
 
 void TForm5::Button1Click() {

@@ -30,31 +30,33 @@ int32_t AddPoints(int32_t score, int32_t points) {
   constexpr int64_t kLowest = -999999999, kHighest = INT32_MAX;
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{score} + points, kLowest, kHighest));
 }
+}  // namespace
 
 std::string ScoreText(int score) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%9d", score);
   return buf;
 }
-}  // namespace
-
-// Counts the handlers on the stack; IsMyMove says no while any runs.
-struct GameState::HandlerScope {
-  explicit HandlerScope(GameState& g) : g_(g) { ++g_.handlerDepth_; }
-  ~HandlerScope() { --g_.handlerDepth_; }
-  HandlerScope(const HandlerScope&) = delete;
-  HandlerScope& operator=(const HandlerScope&) = delete;
-  GameState& g_;
-};
 
 bool GameState::IsMyMove() const {
-  return handlerDepth_ == 0 && Running() && isPlayer && ownSeat == turn && turn >= 0 &&
-         turn < players->count && (*players)[turn].active && !moveSent;
+  return Running() && isPlayer && ownSeat == turn && turn >= 0 && turn < players->count &&
+         (*players)[turn].active && !local.moveSent;
+}
+
+SeatHand GameState::HandShown(int seat) const {
+  const type_player& s = (*players)[seat];
+  // The local seat, or the viewed one of a spectator, always shows its faces;
+  // a player sees the backs of the others.
+  return {seat, s.position, s.hand, s.position == 0 || !isPlayer};
+}
+
+void GameState::ShowHand(int seat) {
+  if (players && seat >= 0 && seat < players->count) view_->DrawSeatHand(HandShown(seat));
 }
 
 void GameState::SortHand(int seat) {
   CardStack& hand = (*players)[seat].hand;
-  if (sortMode == 0) {
+  if (local.sortMode == 0) {
     hand.SortByCode();
   } else {
     hand.SortByRank();
@@ -62,16 +64,14 @@ void GameState::SortHand(int seat) {
 }
 
 void GameState::OnSeatLine(int seat, int score, std::string_view handle) {
-  HandlerScope scope(*this);
   if (seat < 0 || seat >= MaxSeats) return;
   if (seat == 0) {
     players = std::make_unique<CardPlayer>();
     isPlayer = 0;
     ownSeat = 0;
     turn = 0;
-    sortMode = 0;
-    tokensStale = 1;
-    moveSent = 0;
+    local = CopyView{};
+    local.tokensStale = 1;
     OnTable = FreshTable();
     view_->ResetSeatDisplay();
   }
@@ -87,7 +87,6 @@ void GameState::OnSeatLine(int seat, int score, std::string_view handle) {
 }
 
 void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
-  HandlerScope scope(*this);
   if (!players || players->count == 0) return;
   // A deal is the whole deck, each card once; anything else cannot be played.
   std::array<bool, JokerCode + 1> seen{};
@@ -105,7 +104,7 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
     type_player& p = ps[i];
     p.passes = 0;
     p.active = 1;
-    p.position = (n + i - ownSeat) % n;
+    p.position = PositionOf(i);
     view_->SetSeatName(p.position, p.name);
     view_->SetSeatScore(p.position, ScoreText(p.score));
   }
@@ -119,7 +118,7 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
   for (int code = 0; code < CardCount; ++code) view_->DrawTableCell(code, EmptyCellImage);
   for (int i = 0; i < n; ++i) {
     if (ps[i].position == 0 || !isPlayer) SortHand(i);
-    view_->DrawSeatHand(i);
+    ShowHand(i);
   }
   view_->DrawPassTokens(0, 3);
   for (int pos = 1; pos < n; ++pos) view_->DrawPassTokens(pos, 3);
@@ -133,11 +132,11 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
       if (code == SevenOfDiamonds) turn = i;
       if (IsCard(code) && RankOf(code) == SevenRank) {
         hand[e].selected = 1;
-        view_->DrawSeatHand(i);
+        ShowHand(i);
         view_->Pause(1000);
         view_->DrawTableCell(code, code);
         hand.RemoveAt(e);
-        view_->DrawSeatHand(i);
+        ShowHand(i);
       } else {
         ++e;
       }
@@ -167,12 +166,12 @@ void GameState::AdvanceTurn() {
   }
   if (turn == ownSeat) {
     view_->PlayCue(CueTurn);
-    if (ps[turn].passes != 0 && tokensStale) {
+    if (ps[turn].passes != 0 && local.tokensStale) {
       view_->DrawPassTokens(0, 3 - ps[turn].passes);
-      tokensStale = 0;
+      local.tokensStale = 0;
     }
   } else {
-    tokensStale = 1;
+    local.tokensStale = 1;
   }
 }
 
@@ -221,12 +220,12 @@ void GameState::EliminateSeat(int seat) {
       ++e;
       continue;
     }
-    view_->DrawSeatHand(seat);
+    ShowHand(seat);
     view_->Pause(500);
     OnTable[static_cast<std::size_t>(code)] = 1;
     view_->DrawTableCell(code, code);
     p.hand.RemoveAt(e);
-    view_->DrawSeatHand(seat);
+    ShowHand(seat);
   }
   p.active = 0;
   if (seat == ownSeat) {
@@ -235,7 +234,7 @@ void GameState::EliminateSeat(int seat) {
     for (int i = 0; i < ps.count; ++i) {
       if (!ps[i].active) continue;
       SortHand(i);
-      view_->DrawSeatHand(i);
+      ShowHand(i);
     }
   }
   p.score = AddPoints(p.score, RankPoints(ps.count, r));
@@ -249,25 +248,7 @@ int GameState::HolderOf(int card, int except) const {
   return -1;
 }
 
-void GameState::OnPlayLine(int card) {
-  HandlerScope scope(*this);
-  if (!Running() || !IsCard(card)) return;
-  CardPlayer& ps = *players;
-  CardStack& hand = ps[turn].hand;
-  const int e = hand.Find(card);
-  if (e < 0) return;
-
-  moveSent = 0;
-  OnTable[static_cast<std::size_t>(card)] = 1;
-  hand[e].selected = 1;
-  if (!MoveIsOwn()) {
-    view_->DrawSeatHand(turn);
-    view_->Pause(500);
-  }
-  view_->DrawTableCell(card, card);
-  hand.RemoveAt(e);
-  view_->DrawSeatHand(turn);
-  if (hand.count == 0) AwardTopRank(turn);
+void GameState::FinishMove() {
   if (nextTopRank == nextBottomRank) {
     AwardLastRank();
   } else {
@@ -275,8 +256,42 @@ void GameState::OnPlayLine(int card) {
   }
 }
 
+void GameState::ApplyMove(const Move& move) {
+  switch (move.kind) {
+    case Move::Play:
+      OnPlayLine(move.card);
+      break;
+    case Move::Joker:
+      OnJokerLine(move.forced, move.card);
+      break;
+    case Move::Pass:
+      OnPassLine();
+      break;
+  }
+}
+
+void GameState::OnPlayLine(int card) {
+  if (!Running() || !IsCard(card)) return;
+  CardPlayer& ps = *players;
+  CardStack& hand = ps[turn].hand;
+  const int e = hand.Find(card);
+  if (e < 0) return;
+
+  local.moveSent = 0;
+  OnTable[static_cast<std::size_t>(card)] = 1;
+  hand[e].selected = 1;
+  if (!MoveIsOwn()) {
+    ShowHand(turn);
+    view_->Pause(500);
+  }
+  view_->DrawTableCell(card, card);
+  hand.RemoveAt(e);
+  ShowHand(turn);
+  if (hand.count == 0) AwardTopRank(turn);
+  FinishMove();
+}
+
 void GameState::OnJokerLine(int forced, int own) {
-  HandlerScope scope(*this);
   if (!Running() || !IsCard(forced) || !IsCard(own)) return;
   CardPlayer& ps = *players;
   CardStack& hand = ps[turn].hand;
@@ -285,16 +300,16 @@ void GameState::OnJokerLine(int forced, int own) {
   const int holder = HolderOf(forced, turn);
   if (j < 0 || a < 0 || holder < 0) return;
 
-  moveSent = 0;
+  local.moveSent = 0;
   hand[j].selected = 1;
   hand[a].selected = 1;
   if (!MoveIsOwn()) {
-    view_->DrawSeatHand(turn);
+    ShowHand(turn);
     view_->Pause(500);
   }
   hand.RemoveAt(hand.FindJoker());
   hand.RemoveAt(hand.Find(own));
-  view_->DrawSeatHand(turn);
+  ShowHand(turn);
   view_->DrawTableCell(forced, JokerCode);
   view_->DrawTableCell(own, own);
   OnTable[static_cast<std::size_t>(own)] = 1;
@@ -302,10 +317,10 @@ void GameState::OnJokerLine(int forced, int own) {
   CardStack& held = ps[holder].hand;
   const int b = held.Find(forced);
   held[b].selected = 1;
-  view_->DrawSeatHand(holder);
+  ShowHand(holder);
   view_->Pause(500);
   held.RemoveAt(b);
-  view_->DrawSeatHand(holder);
+  ShowHand(holder);
   view_->DrawTableCell(forced, forced);
   OnTable[static_cast<std::size_t>(forced)] = 1;
 
@@ -315,19 +330,14 @@ void GameState::OnJokerLine(int forced, int own) {
     return;
   }
   if (hand.count == 0) AwardTopRank(turn);
-  if (nextTopRank == nextBottomRank) {
-    AwardLastRank();
-  } else {
-    AdvanceTurn();
-  }
+  FinishMove();
 }
 
 void GameState::OnPassLine() {
-  HandlerScope scope(*this);
   if (!Running()) return;
   type_player& p = (*players)[turn];
   const int passes = p.passes;
-  moveSent = 0;
+  local.moveSent = 0;
   view_->PlayCue(CuePass);
   if (passes < 3) {
     if (p.position == 0) {
@@ -339,15 +349,10 @@ void GameState::OnPassLine() {
   } else {
     EliminateSeat(turn);
   }
-  if (nextTopRank == nextBottomRank) {
-    AwardLastRank();
-  } else {
-    AdvanceTurn();
-  }
+  FinishMove();
 }
 
 void GameState::EndGame() {
-  HandlerScope scope(*this);
   if (!Running()) return;
   CardPlayer& ps = *players;
   for (int i = 0; i < ps.count; ++i) view_->SetSeatScore(ps[i].position, ScoreText(ps[i].score));

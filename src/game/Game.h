@@ -25,6 +25,7 @@ int32_t RankPoints(int seats, int rank);
 // Texts the game shows, as Shift-JIS bytes.
 inline constexpr std::string_view WinnerText = "\x97\x44\x8f\x9f";  // 優勝
 std::string RankText(int rank);                                     // "優勝" or "%d位"
+std::string ScoreText(int score);                                   // "%9d", as the seats show it
 
 struct Move {
   enum Kind : uint8_t { Play, Joker, Pass };
@@ -32,6 +33,16 @@ struct Move {
   int card = 0;    // Play: the card; Joker: the player's own card
   int forced = 0;  // Joker: the card the joker stands for
   bool operator==(const Move&) const = default;
+};
+
+// What only this copy sees of the game: every copy has its own, and no two
+// copies need agree on it, so it stays out of the digest. The seats' display
+// positions and the raised flags of the hands are of the same kind; they stay
+// in the seats and the card stacks, where the drawing reads them.
+struct CopyView {
+  int32_t sortMode = 0;  // 0 by code, 1 by rank
+  uint8_t tokensStale = 0;
+  uint8_t moveSent = 0;  // a move line is on its way to the host and back
 };
 
 class GameState {
@@ -45,9 +56,7 @@ class GameState {
   uint8_t isPlayer = 0;
   int32_t ownSeat = 0;  // the local seat, or the viewed seat of a spectator
   int32_t turn = 0;
-  int32_t sortMode = 0;  // 0 by code, 1 by rank
-  uint8_t tokensStale = 0;
-  uint8_t moveSent = 0;
+  CopyView local;
   // Atomic, so that a test or a watcher may look at it from another thread.
   std::atomic<uint8_t> gameRunning{0};
   int32_t nextTopRank = 1;
@@ -63,13 +72,14 @@ class GameState {
   void OnPlayLine(int card);
   void OnJokerLine(int forced, int own);
   void OnPassLine();
+  // A T, J or P line's move, to the handler of its kind.
+  void ApplyMove(const Move& move);
   // The E line, and the end after the last rank; ignored while no game runs.
   void EndGame();
 
-  // False while any line handler runs, pauses included, so that nothing can be
-  // sent during an animation.
+  // Whether the local player may move now, as far as the game knows; the
+  // window also holds moves off while it is still showing earlier lines.
   bool IsMyMove() const;
-  bool HandlerRunning() const { return handlerDepth_ > 0; }
 
   void AdvanceTurn();
   void AwardTopRank(int seat);
@@ -78,8 +88,14 @@ class GameState {
 
   // Sorts a hand by the current sortMode.
   void SortHand(int seat);
+  // The seat's hand as it shows now, and the call that shows it.
+  SeatHand HandShown(int seat) const;
+  void ShowHand(int seat);
   bool MoveIsOwn() const { return turn == ownSeat && isPlayer; }
   int SeatCount() const { return players ? players->count : 0; }
+  // Where a seat is shown: the local (or viewed) seat at 0, the others in
+  // seating order after it.
+  int PositionOf(int seat) const { return (SeatCount() + seat - ownSeat) % SeatCount(); }
 
   // Whether the seat to move may make this move now: the card is held and
   // playable; for a joker play the joker is held and the forced card is held
@@ -91,19 +107,21 @@ class GameState {
 
   // Stable digest of everything all copies share: table flags, seats (handle,
   // score, passes, active, the set of cards in the hand), turn, rank counters
-  // and gameRunning. Display order and per-copy view fields are left out.
+  // and gameRunning. What only this copy sees (`local`, the display
+  // positions, the hand order, the raised flags) is left out.
   uint64_t Digest() const;
 
   Presentation& view() { return *view_; }
   void SetView(Presentation& view) { view_ = &view; }
 
  private:
-  struct HandlerScope;
   bool Running() const { return gameRunning.load(std::memory_order_relaxed) != 0 && players; }
   int HolderOf(int card, int except) const;
+  // The end of every move: the last rank when the counters meet, else the
+  // turn passes on.
+  void FinishMove();
 
   Presentation* view_;
-  int handlerDepth_ = 0;
 };
 
 }  // namespace karune

@@ -25,8 +25,8 @@ void RecordingPresentation::ResetSeatDisplay() {
 void RecordingPresentation::DrawTableCell(int code, int image) {
   calls.push_back(Join("DrawTableCell", {N(code), N(image)}));
 }
-void RecordingPresentation::DrawSeatHand(int seat) {
-  calls.push_back(Join("DrawSeatHand", {N(seat)}));
+void RecordingPresentation::DrawSeatHand(const SeatHand& hand) {
+  calls.push_back(Join("DrawSeatHand", {N(hand.seat)}));
 }
 void RecordingPresentation::SetSeatName(int position, std::string_view text) {
   calls.push_back(Join("SetSeatName", {N(position), Q(text)}));

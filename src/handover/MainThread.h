@@ -16,14 +16,15 @@ namespace karune {
 class MainThread {
  public:
   virtual ~MainThread() = default;
-  // Runs the work on the main thread and returns once it has run. Called on
-  // the main thread itself, it runs the work at once.
+  // Runs the work on the main thread and returns once it has run, and once
+  // whatever it gave the screen to show has been shown. Called on the main
+  // thread itself, it runs the work at once.
   virtual void RunAndWait(std::function<void()> work) = 0;
   // Queues the work for the main thread and returns at once.
   virtual void Post(std::function<void()> work) = 0;
   // On the main thread: runs whatever is pending, waiting at most `wait` for
-  // something to arrive. Used by pauses and by the end-of-connection wait, so
-  // that the other threads' work goes on meanwhile.
+  // something to arrive. Used by headless loops and by waits for other
+  // threads' end, never from inside a handler.
   virtual void ProcessPending(std::chrono::milliseconds wait) = 0;
   virtual bool IsMainThread() const = 0;
 };

@@ -7,6 +7,7 @@
 #endif
 
 #include "net/Catalogue.h"
+#include "net/Sjis.h"
 
 namespace karune {
 
@@ -133,7 +134,7 @@ void HostProc::ReplayGameLog() {
   if (!log.referee.gameRunning.load()) return;
   const size_t n = std::min<size_t>(log.bytes.size(), LineBufferSize);
   if (n < 2) return;
-  conn->SendLine(std::string_view(log.bytes).substr(0, n - 2));
+  conn->SendLine(sjis::CutToBytes(log.bytes, n - 2));
 }
 
 void HostProc::OnChat() {
@@ -164,17 +165,8 @@ bool HostProc::OnGameLine() {
     // A move only from the player to move, and only one that fits the game.
     if (!ref.gameRunning.load() || !ref.players) return false;
     if ((*ref.players)[ref.turn].name != handle) return false;
-    Move m;
-    if (kind == 'T') {
-      const auto card = line::ReadPlay(l);
-      if (!card) return false;
-      m = {Move::Play, *card, 0};
-    } else if (kind == 'J') {
-      const auto f = line::ReadJoker(l);
-      if (!f) return false;
-      m = {Move::Joker, f->own, f->forced};
-    }
-    if (!ref.MoveFits(m)) return false;
+    const std::optional<Move> m = line::ReadMove(l);
+    if (!m || !ref.MoveFits(*m)) return false;
   }
   // The referee moves on first, so that the next to move is known, and so
   // that the scores of a game that this line ends are registered before

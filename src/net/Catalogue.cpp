@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <limits>
-#include <vector>
 
 #include "game/Game.h"
+#include "net/Sjis.h"
 #include "net/Wire.h"
 
 namespace karune::line {
@@ -48,28 +48,27 @@ std::string WithText(char kind, std::string_view text) {
 }  // namespace
 
 std::string Login(std::string_view handle) {
-  return WithText('L', handle);
+  return FitLine("L", handle);
 }
 std::string Refused() {
   return "X";
 }
 std::string Left(std::string_view handle) {
-  return WithText('O', handle);
+  return FitLine("O", handle);
 }
 std::string Chat(std::string_view text) {
-  return WithText('C', text);
+  return FitLine("C", text);
 }
 std::string RelayedChat(std::string_view handle, std::string_view text) {
   std::string s = WithText('C', handle);
   s += "> ";
-  s += text;
-  return s;
+  return FitLine(s, text);
 }
 std::string ScoreQuery() {
   return "?";
 }
 std::string ScoreAnswer(int index, int score, std::string_view handle) {
-  return Format("?%02d%10d", index, score) + std::string(handle);
+  return FitLine(Format("?%02d%10d", index, score), handle);
 }
 std::string Seat(int seat, int score, std::string_view handle) {
   return Format("S%1d%10d", seat, score) + std::string(handle);
@@ -116,47 +115,43 @@ std::optional<JokerFields> ReadJoker(std::string_view l) {
   return JokerFields{ReadNumber(l.substr(1, 2)), ReadNumber(l.substr(3, 2))};
 }
 
+std::string ForMove(const Move& move) {
+  switch (move.kind) {
+    case Move::Play:
+      return Play(move.card);
+    case Move::Joker:
+      return Joker(move.forced, move.card);
+    case Move::Pass:
+      break;
+  }
+  return Pass();
+}
+
+std::optional<Move> ReadMove(std::string_view l) {
+  switch (Kind(l)) {
+    case 'T':
+      if (auto card = ReadPlay(l)) return Move{Move::Play, *card, 0};
+      return std::nullopt;
+    case 'J':
+      if (auto f = ReadJoker(l)) return Move{Move::Joker, f->own, f->forced};
+      return std::nullopt;
+    case 'P':
+      return Move{Move::Pass, 0, 0};
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<ScoreFields> ReadScoreAnswer(std::string_view l) {
   if (l.size() < 13 || l[0] != '?') return std::nullopt;
   return ScoreFields{ReadNumber(l.substr(1, 2)), ReadNumber(l.substr(3, 10)), l.substr(13)};
 }
 
-namespace {
-bool IsLeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
-}
-bool IsTrailByte(unsigned char c) {
-  return c >= 0x40 && c <= 0xfc && c != 0x7f;
-}
-}  // namespace
-
 std::string FitLine(std::string_view prefix, std::string_view text) {
   std::string whole(prefix);
   whole += text;
-  if (SjisToJis(whole).size() <= static_cast<size_t>(MaxWireLine)) return whole;
-  // Character boundaries of text; the wire length grows with each character.
-  std::vector<size_t> ends;
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool pair = IsLeadByte(c) && i + 1 < text.size() &&
-                      IsTrailByte(static_cast<unsigned char>(text[i + 1]));
-    i += pair ? 2 : 1;
-    ends.push_back(i);
-  }
-  size_t lo = 0, hi = ends.size();  // the answer keeps ends[lo - 1] bytes
-  while (lo < hi) {
-    const size_t mid = (lo + hi + 1) / 2;
-    std::string trial(prefix);
-    trial += text.substr(0, ends[mid - 1]);
-    if (SjisToJis(trial).size() <= static_cast<size_t>(MaxWireLine)) {
-      lo = mid;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  std::string out(prefix);
-  if (lo > 0) out += text.substr(0, ends[lo - 1]);
-  return out;
+  whole.resize(sjis::CutToWire(whole, MaxWireLine).size());
+  return whole;
 }
 
 bool ApplyGameLine(GameState& game, std::string_view l) {
@@ -174,20 +169,13 @@ bool ApplyGameLine(GameState& game, std::string_view l) {
       }
       return false;
     case 'T':
-      if (auto card = ReadPlay(l)) {
-        game.OnPlayLine(*card);
-        return true;
-      }
-      return false;
     case 'J':
-      if (auto f = ReadJoker(l)) {
-        game.OnJokerLine(f->forced, f->own);
+    case 'P':
+      if (auto m = ReadMove(l)) {
+        game.ApplyMove(*m);
         return true;
       }
       return false;
-    case 'P':
-      game.OnPassLine();
-      return true;
     case 'E':
       game.EndGame();
       return true;

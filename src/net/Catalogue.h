@@ -10,11 +10,9 @@
 #include <string_view>
 
 #include "game/Cards.h"
+#include "game/Game.h"
 
 namespace karune {
-
-class GameState;
-
 namespace line {
 
 // Reads a fixed field the way atoi does: leading white space, an optional
@@ -22,7 +20,10 @@ namespace line {
 // 32 bits are clamped rather than wrapped.
 int32_t ReadNumber(std::string_view field);
 
-// Builders (text inside the program, without CR LF).
+// Builders (text inside the program, without CR LF). The text of an L, O, C
+// or ? line is cut between characters so that the line's wire form fits one
+// line; an S line is not, since the referee and every copy must see the
+// handle the host has registered.
 std::string Login(std::string_view handle);                               // "L%s"
 std::string Refused();                                                    // "X"
 std::string Left(std::string_view handle);                                // "O%s"
@@ -58,6 +59,12 @@ std::optional<std::array<int, DeckSize>> ReadDeal(std::string_view line);
 std::optional<int> ReadPlay(std::string_view line);
 std::optional<JokerFields> ReadJoker(std::string_view line);
 std::optional<ScoreFields> ReadScoreAnswer(std::string_view line);
+// The one mapping between a move and its line: T, J or P.
+std::string ForMove(const Move& move);
+// A T, J or P line as a move; nothing for any other letter or a line too
+// short for its fields.
+std::optional<Move> ReadMove(std::string_view line);
+
 // The text after the letter of an L, O or C line.
 inline std::string_view TextField(std::string_view line) {
   return line.empty() ? line : line.substr(1);
@@ -73,8 +80,9 @@ inline bool IsMoveLine(char kind) {
   return kind == 'T' || kind == 'J' || kind == 'P';
 }
 
-// prefix + the longest start of text, cut between characters (never inside a
-// double-byte Shift-JIS character), whose wire form fits one line.
+// The longest start of prefix + text that ends between two characters (of
+// the whole, as the wire conversion sees them) and whose wire form fits one
+// line. Only a prefix that alone is too long is cut into.
 std::string FitLine(std::string_view prefix, std::string_view text);
 
 // Applies an S, D, T, J, P or E line to the game. Returns false for any other

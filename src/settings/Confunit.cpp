@@ -1,20 +1,80 @@
 #include "settings/Confunit.h"
 
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace karune {
 
+// ﾌｧｲﾙ %s を作成できません
+const char CannotCreateFileText[] =
+    "\xcc\xa7\xb2\xd9 %s \x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+
 namespace {
 
-const char kCannotCreate[] =
-    "\xcc\xa7\xb2\xd9 %s \x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // ﾌｧｲﾙ
-                                                                                             // %s
-                                                                                             // を作成できません
+// 「%s」のファイル名には Shift-JIS
+// で書けない文字があるため、設定ファイルに保存できません。このファイルはこのまま使えますが、次に起動したときは前の設定に戻ります。
+const char kSoundNotStorable[] =
+    "\x81u%s\x81v\x82\xcc\x83t\x83@\x83"
+    "C\x83\x8b\x96\xbc\x82\xc9\x82\xcd Shift-JIS "
+    "\x82\xc5\x8f\x91\x82\xaf\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xaa\x82\xa0\x82\xe9\x82\xbd\x82"
+    "\xdf\x81"
+    "A\x90\xdd\x92\xe8\x83t\x83@\x83"
+    "C\x83\x8b\x82\xc9\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81"
+    "B\x82\xb1\x82\xcc\x83t\x83@\x83"
+    "C\x83\x8b\x82\xcd\x82\xb1\x82\xcc\x82\xdc\x82\xdc\x8eg\x82\xa6\x82\xdc\x82\xb7\x82\xaa\x81"
+    "A\x8e\x9f\x82\xc9\x8bN\x93\xae\x82\xb5\x82\xbd\x82\xc6\x82\xab\x82\xcd\x91O\x82\xcc\x90\xdd"
+    "\x92\xe8\x82\xc9\x96\xdf\x82\xe8\x82\xdc\x82\xb7\x81"
+    "B";
+
+#ifndef KARUNE_DATA_FROM_BIN
+#define KARUNE_DATA_FROM_BIN "../share/karune"
+#endif
+
+// Nothing when the text has no form in the target character set.
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view text) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1))) return std::nullopt;
+  std::string out;
+  char buffer[256];
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  bool ok = true;
+  while (ok && inLeft > 0) {
+    char* o = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) ok = false;
+  }
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+// A file name as stored to the file system's spelling; one that is not
+// Shift-JIS is taken as it stands.
+std::string FileNameFromSjis(const std::string& sjis) {
+  if (auto name = Convert("UTF-8", "CP932", sjis)) return *name;
+  return sjis;
+}
+
+std::optional<std::string> FileNameToSjis(const std::string& name) {
+  return Convert("CP932", "UTF-8", name);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -38,6 +98,17 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
+
+std::string WaveFileDirectory(const std::string& exeDir) {
+  std::string dir = exeDir.empty() ? std::string(".") : exeDir;
+  if (dir.back() != '/') dir += '/';
+  if (IsFile(dir + "CAUTION.WAV")) return dir;
+  // Spelled out without "..", as the user would see it.
+  std::string installed =
+      std::filesystem::path(dir + KARUNE_DATA_FROM_BIN + "/").lexically_normal().string();
+  if (IsFile(installed + "CAUTION.WAV")) return installed;
+  return dir;
+}
 
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
@@ -129,6 +200,23 @@ std::string SettingsFile::PathFor(const std::string& executablePath) {
   return config + "/karune/" + name;
 }
 
+SettingsFile SettingsFile::ForProgram(const std::string& executablePath) {
+  return SettingsFile(PathFor(executablePath), WaveFileDirectory(DirectoryOf(executablePath)));
+}
+
+SettingsFile ProgramSettingsFile() {
+  std::string exe(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+  exe.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return SettingsFile::ForProgram(exe);
+}
+
+std::string SoundNotStoredMessage(std::string_view cues) {
+  std::string out = kSoundNotStorable;
+  out.replace(out.find("%s"), 2, cues);
+  return out;
+}
+
 IniFile SettingsFile::Read() const {
   std::ifstream in(path_, std::ios::binary);
   if (!in) return {};
@@ -154,7 +242,7 @@ bool SettingsFile::Write(const IniFile& ini, std::string& error) const {
   if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (out) out.close();
   if (!out) {
-    std::string msg = kCannotCreate;
+    std::string msg = CannotCreateFileText;
     msg.replace(msg.find("%s"), 2, path_);
     error = msg;
     return false;
@@ -184,10 +272,12 @@ SoundSettings SettingsFile::LoadSoundSettings() const {
   const IniFile ini = Read();
   SoundSettings s;
   s.enabled = Value(ini, "SOUND", "Enable", "true") == "true";
-  s.files[0] = Value(ini, "SOUND", "Caution", programDirectory_ + "CAUTION.WAV");
-  s.files[1] = Value(ini, "SOUND", "Fire", programDirectory_ + "FIRE.WAV");
-  s.files[2] = Value(ini, "SOUND", "Win", "");
-  s.files[3] = Value(ini, "SOUND", "Lose", "");
+  const std::string* stored[4] = {ini.Find("SOUND", "Caution"), ini.Find("SOUND", "Fire"),
+                                  ini.Find("SOUND", "Win"), ini.Find("SOUND", "Lose")};
+  const std::string fallback[4] = {programDirectory_ + "CAUTION.WAV",
+                                   programDirectory_ + "FIRE.WAV", "", ""};
+  for (size_t i = 0; i < 4; ++i)
+    s.files[i] = stored[i] ? FileNameFromSjis(*stored[i]) : fallback[i];
   return s;
 }
 
@@ -206,13 +296,16 @@ bool SettingsFile::SaveConnectSettings(const ConnectSettings& s, std::string& er
   return Write(ini, error);
 }
 
-bool SettingsFile::SaveSoundSettings(const SoundSettings& s, std::string& error) const {
+bool SettingsFile::SaveSoundSettings(const SoundSettings& s, std::string& error,
+                                     std::array<bool, 4>* notStored) const {
   IniFile ini = Read();
   ini.Set("SOUND", "Enable", s.enabled ? "true" : "false");
-  ini.Set("SOUND", "Caution", s.files[0]);
-  ini.Set("SOUND", "Fire", s.files[1]);
-  ini.Set("SOUND", "Win", s.files[2]);
-  ini.Set("SOUND", "Lose", s.files[3]);
+  const char* keys[4] = {"Caution", "Fire", "Win", "Lose"};
+  for (size_t i = 0; i < 4; ++i) {
+    const std::optional<std::string> sjis = FileNameToSjis(s.files[i]);
+    if (notStored) (*notStored)[i] = !sjis;
+    if (sjis) ini.Set("SOUND", keys[i], *sjis);
+  }
   return Write(ini, error);
 }
 

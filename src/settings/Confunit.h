@@ -38,13 +38,24 @@ class IniFile {
   std::vector<Section> sections;
 };
 
+// Where the two wave files that come with the program lie: beside the
+// executable in exeDir, or for an installed program its data folder
+// (share/karune); with a trailing separator, in the file system's bytes.
+std::string WaveFileDirectory(const std::string& exeDir);
+
+// Sound file names live in memory as the file system spells them (the
+// locale's bytes, UTF-8) and in the file as Shift-JIS.
 class SettingsFile {
  public:
   // The file beside the executable, named after it with the extension
   // "INI"; where that folder cannot be written, the same name in the user's
   // configuration folder.
   static std::string PathFor(const std::string& executablePath);
+  // The settings file of the executable at that path, with its default wave
+  // files from WaveFileDirectory.
+  static SettingsFile ForProgram(const std::string& executablePath);
 
+  // programDirectory ends in a separator and prefixes the default wave files.
   SettingsFile(std::string path, std::string programDirectory)
       : path_(std::move(path)), programDirectory_(std::move(programDirectory)) {}
 
@@ -53,7 +64,11 @@ class SettingsFile {
   // false when the file cannot be written; error then holds the message to
   // show (Shift-JIS). Each save re-reads the file and keeps the other section.
   bool SaveConnectSettings(const ConnectSettings& s, std::string& error) const;
-  bool SaveSoundSettings(const SoundSettings& s, std::string& error) const;
+  // A file name that Shift-JIS cannot spell keeps the value the file had
+  // and is marked in notStored (by cue 1..4 at index 0..3); the rest is
+  // written all the same.
+  bool SaveSoundSettings(const SoundSettings& s, std::string& error,
+                         std::array<bool, 4>* notStored = nullptr) const;
   // The home page command's address: key "URL" of section "WEB", which only
   // the user writes. A missing or empty key, or no file, gives the fallback.
   std::string LoadHomePageAddress(std::string_view fallback) const;
@@ -67,5 +82,16 @@ class SettingsFile {
   std::string path_;
   std::string programDirectory_;  // ends in a separator; prefixes the default wave files
 };
+
+// The message for a settings file that cannot be written, Shift-JIS; "%s"
+// takes the file's path.
+extern const char CannotCreateFileText[];
+
+// The settings file of this program (the running executable's).
+SettingsFile ProgramSettingsFile();
+
+// The message for sound files that could not be stored; cues names each
+// cue's caption (Shift-JIS), joined by the caller.
+std::string SoundNotStoredMessage(std::string_view cues);
 
 }  // namespace karune

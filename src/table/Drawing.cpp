@@ -8,7 +8,6 @@
 #include <QPalette>
 #include <algorithm>
 
-#include "game/Game.h"
 #include "table/QtMainThread.h"
 #include "table/QtText.h"
 #include "table/Sound.h"
@@ -253,21 +252,88 @@ void SetFieldHighlight(QLineEdit* field, bool on) {
 TablePresentation::TablePresentation(const SeatControls& controls, QtMainThread& pacer)
     : c_(controls), pacer_(pacer) {}
 
-void TablePresentation::Bind(const GameState* game, const CardsDLL* cards,
-                             const TokenBitmaps* tokens, CuePlayer* cues) {
-  game_ = game;
+void TablePresentation::Bind(const CardsDLL* cards, const TokenBitmaps* tokens, CuePlayer* cues) {
   cards_ = cards;
   tokens_ = tokens;
   cues_ = cues;
 }
 
+bool TablePresentation::busy() const {
+  return pacer_.playing();
+}
+
 void TablePresentation::ResetSeatDisplay() {
+  pacer_.Show([this] { DoResetSeatDisplay(); });
+}
+
+void TablePresentation::DrawTableCell(int code, int image) {
+  pacer_.Show([this, code, image] { DoDrawTableCell(code, image); });
+}
+
+void TablePresentation::DrawSeatHand(const SeatHand& hand) {
+  pacer_.Show([this, hand] { DoDrawSeatHand(hand); });
+}
+
+void TablePresentation::SetSeatName(int position, std::string_view text) {
+  pacer_.Show([this, position, t = std::string(text)] {
+    if (!ValidPosition(position)) return;
+    if (QLineEdit* f = c_.nameFields[static_cast<size_t>(position)]) {
+      f->setText(FromSjis(t));
+      f->setCursorPosition(0);  // a long handle shows its start
+    }
+  });
+}
+
+void TablePresentation::SetSeatScore(int position, std::string_view text) {
+  pacer_.Show([this, position, t = std::string(text)] {
+    if (!ValidPosition(position)) return;
+    if (QLineEdit* f = c_.scoreFields[static_cast<size_t>(position)]) {
+      f->setText(FromSjis(t));
+      f->setCursorPosition(0);
+    }
+  });
+}
+
+void TablePresentation::ShowRank(int position, std::string_view text) {
+  pacer_.Show([this, position, t = std::string(text)] { DoShowRank(position, t); });
+}
+
+void TablePresentation::HideRanks() {
+  pacer_.Show([this] { DoHideRanks(); });
+}
+
+void TablePresentation::SetTurnHighlight(int position, bool on) {
+  pacer_.Show([this, position, on] {
+    if (!ValidPosition(position)) return;
+    SetFieldHighlight(c_.nameFields[static_cast<size_t>(position)], on);
+  });
+}
+
+void TablePresentation::DrawPassTokens(int position, int number) {
+  pacer_.Show([this, position, number] { DoDrawPassTokens(position, number); });
+}
+
+void TablePresentation::BurnPassToken(int index) {
+  pacer_.Show([this, index] { DoBurnPassToken(index); });
+}
+
+void TablePresentation::PlayCue(int cue) {
+  pacer_.Show([this, cue] {
+    if (cues_) cues_->PlayCue(cue);
+  });
+}
+
+void TablePresentation::Pause(int milliseconds) {
+  pacer_.Pause(milliseconds);
+}
+
+void TablePresentation::DoResetSeatDisplay() {
   for (ImageView* v : c_.handImages) {
     if (!v) continue;
     v->Canvas().fill(HandGreen);
     v->update();
   }
-  DrawPassTokens(0, 3);
+  DoDrawPassTokens(0, 3);
   if (!tokens_) return;
   for (int p = 1; p < MaxSeats; ++p) {
     ImageView* v = c_.tokenImages[static_cast<size_t>(p)];
@@ -278,7 +344,7 @@ void TablePresentation::ResetSeatDisplay() {
   }
 }
 
-void TablePresentation::DrawTableCell(int code, int image) {
+void TablePresentation::DoDrawTableCell(int code, int image) {
   if (!cards_ || !c_.tableImage || !IsCard(code)) return;
   DrawSmallCard(*cards_, c_.tableImage->Canvas(), image, TableCellRect(code));
   // A face going on the table is an animation step: on screen before the pause.
@@ -289,39 +355,21 @@ void TablePresentation::DrawTableCell(int code, int image) {
   }
 }
 
-void TablePresentation::DrawSeatHand(int seat) {
-  if (!game_ || !cards_ || !game_->players || seat < 0 || seat >= game_->players->count) return;
-  const type_player& s = (*game_->players)[seat];
-  const int p = s.position;
-  if (!ValidPosition(p)) return;
+void TablePresentation::DoDrawSeatHand(const SeatHand& hand) {
+  const int p = hand.position;
+  if (!cards_ || !ValidPosition(p)) return;
   ImageView* v = c_.handImages[static_cast<size_t>(p)];
   if (!v) return;
   if (p == 0) {
-    DrawHand(s.hand, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true);
+    DrawHand(hand.cards, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true);
   } else {
-    DrawSmallHand(s.hand, *cards_, v->Canvas(), {0, 0, SmallHandWidth, SmallHandHeight},
-                  !game_->isPlayer);
+    DrawSmallHand(hand.cards, *cards_, v->Canvas(), {0, 0, SmallHandWidth, SmallHandHeight},
+                  hand.faceUp);
   }
   v->repaint();
 }
 
-void TablePresentation::SetSeatName(int position, std::string_view text) {
-  if (!ValidPosition(position)) return;
-  if (QLineEdit* f = c_.nameFields[static_cast<size_t>(position)]) {
-    f->setText(FromSjis(text));
-    f->setCursorPosition(0);  // a long handle shows its start
-  }
-}
-
-void TablePresentation::SetSeatScore(int position, std::string_view text) {
-  if (!ValidPosition(position)) return;
-  if (QLineEdit* f = c_.scoreFields[static_cast<size_t>(position)]) {
-    f->setText(FromSjis(text));
-    f->setCursorPosition(0);
-  }
-}
-
-void TablePresentation::ShowRank(int position, std::string_view text) {
+void TablePresentation::DoShowRank(int position, const std::string& text) {
   if (!ValidPosition(position)) return;
   const auto p = static_cast<size_t>(position);
   if (QLabel* l = c_.rankLabels[p]) {
@@ -332,19 +380,14 @@ void TablePresentation::ShowRank(int position, std::string_view text) {
   if (QWidget* panel = c_.seatPanels[p]) panel->repaint();
 }
 
-void TablePresentation::HideRanks() {
+void TablePresentation::DoHideRanks() {
   for (size_t p = 0; p < MaxSeats; ++p) {
     if (QLabel* l = c_.rankLabels[p]) l->hide();
     if (QWidget* panel = c_.seatPanels[p]) panel->repaint();
   }
 }
 
-void TablePresentation::SetTurnHighlight(int position, bool on) {
-  if (!ValidPosition(position)) return;
-  SetFieldHighlight(c_.nameFields[static_cast<size_t>(position)], on);
-}
-
-void TablePresentation::DrawPassTokens(int position, int number) {
+void TablePresentation::DoDrawPassTokens(int position, int number) {
   if (!ValidPosition(position) || !tokens_) return;
   ImageView* v = c_.tokenImages[static_cast<size_t>(position)];
   if (!v) return;
@@ -361,7 +404,7 @@ void TablePresentation::DrawPassTokens(int position, int number) {
   v->repaint();
 }
 
-void TablePresentation::BurnPassToken(int index) {
+void TablePresentation::DoBurnPassToken(int index) {
   if (!tokens_ || index < 0 || index > 2) return;
   ImageView* v = c_.tokenImages[0];
   if (!v) return;
@@ -369,14 +412,6 @@ void TablePresentation::BurnPassToken(int index) {
   DrawBitmap(v->Canvas(), tokens_->fire, 42 * index, 0);
   v->SetTransparentWhite(true);
   v->repaint();
-}
-
-void TablePresentation::PlayCue(int cue) {
-  if (cues_) cues_->PlayCue(cue);
-}
-
-void TablePresentation::Pause(int milliseconds) {
-  pacer_.Pause(milliseconds);
 }
 
 void TablePresentation::SetStatusText(int panel, std::string_view text) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "game/Cards.h"
@@ -19,7 +20,6 @@ class QLineEdit;
 
 namespace karune {
 
-class GameState;
 class QtMainThread;
 class CuePlayer;
 
@@ -115,16 +115,19 @@ struct TokenBitmaps {
 // The background of a handle field: lime for the seat to move.
 void SetFieldHighlight(QLineEdit* field, bool on);
 
+// Every call is a step for the pacer to play: at once when nothing waits
+// before it, else after the pauses queued ahead. A step carries all it shows.
 class TablePresentation : public Presentation {
  public:
   TablePresentation(const SeatControls& controls, QtMainThread& pacer);
   // What the drawing reads; the window binds it once everything exists.
-  void Bind(const GameState* game, const CardsDLL* cards, const TokenBitmaps* tokens,
-            CuePlayer* cues);
+  void Bind(const CardsDLL* cards, const TokenBitmaps* tokens, CuePlayer* cues);
+  // Steps are still being played: the user's moves wait.
+  bool busy() const;
 
   void ResetSeatDisplay() override;
   void DrawTableCell(int code, int image) override;
-  void DrawSeatHand(int seat) override;
+  void DrawSeatHand(const SeatHand& hand) override;
   void SetSeatName(int position, std::string_view text) override;
   void SetSeatScore(int position, std::string_view text) override;
   void ShowRank(int position, std::string_view text) override;
@@ -138,10 +141,16 @@ class TablePresentation : public Presentation {
 
  private:
   static bool ValidPosition(int p) { return p >= 0 && p < MaxSeats; }
+  void DoResetSeatDisplay();
+  void DoDrawTableCell(int code, int image);
+  void DoDrawSeatHand(const SeatHand& hand);
+  void DoShowRank(int position, const std::string& text);
+  void DoHideRanks();
+  void DoDrawPassTokens(int position, int number);
+  void DoBurnPassToken(int index);
 
   const SeatControls& c_;
   QtMainThread& pacer_;
-  const GameState* game_ = nullptr;
   const CardsDLL* cards_ = nullptr;
   const TokenBitmaps* tokens_ = nullptr;
   CuePlayer* cues_ = nullptr;

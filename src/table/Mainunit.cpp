@@ -5,25 +5,20 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyleOption>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 
 #include "net/Catalogue.h"
 #include "table/QtText.h"
@@ -47,12 +42,6 @@ QString U(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
-std::string ScoreText(int score) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%9d", score);
-  return buf;
-}
-
 // The font before the text: each lays the text out again, and a field's
 // first layout in a new font is a good part of the window's start-up.
 QLineEdit* DisplayField(QWidget* parent, int x, int y, int w, int h, const QString& text,
@@ -66,101 +55,6 @@ QLineEdit* DisplayField(QWidget* parent, int x, int y, int w, int h, const QStri
   f->setCursorPosition(0);
   SetFieldHighlight(f, false);
   return f;
-}
-
-// The menu bar's overflow button (never seen at this window's width) takes
-// its icon from the style, which decodes it from pictures at every size:
-// a millisecond of the start. This one is drawn only if it ever shows.
-class ChevronIcon : public QIconEngine {
- public:
-  void paint(QPainter* p, const QRect& r, QIcon::Mode, QIcon::State) override {
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
-    const int h = r.height() / 3, w = r.width() / 5;
-    for (int k = 0; k < 2; ++k) {
-      const int x = r.center().x() - w + k * w;
-      p->drawPolyline(
-          QPolygon({QPoint(x - w / 2, r.center().y() - h / 2), QPoint(x + w / 2, r.center().y()),
-                    QPoint(x - w / 2, r.center().y() + h / 2)}));
-    }
-    p->restore();
-  }
-  QIconEngine* clone() const override { return new ChevronIcon; }
-};
-
-// One-pixel lines as rectangles: QPainter's line drawing costs several times
-// as much, and the window draws some two hundred edge lines at its start.
-void HLine(QPainter* p, int x1, int x2, int y, const QColor& c) {
-  p->fillRect(x1, y, x2 - x1 + 1, 1, c);
-}
-void VLine(QPainter* p, int x, int y1, int y2, const QColor& c) {
-  p->fillRect(x, y1, 1, y2 - y1 + 1, c);
-}
-
-// A classic two-pixel edge: the outer ring, then the inner one, each in one
-// colour above and left and another below and right.
-struct Edge {
-  QPalette::ColorRole outerTopLeft, innerTopLeft, outerBottomRight, innerBottomRight;
-};
-constexpr Edge kSunken{QPalette::Dark, QPalette::Shadow, QPalette::Light, QPalette::Midlight};
-constexpr Edge kRaised{QPalette::Light, QPalette::Midlight, QPalette::Shadow, QPalette::Dark};
-
-void DrawEdge(QPainter* p, const QRect& r, const QPalette& pal, const Edge& e) {
-  const int l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
-  for (int i = 0; i < 2; ++i) {
-    const QColor topLeft = pal.color(i == 0 ? e.outerTopLeft : e.innerTopLeft);
-    const QColor bottomRight = pal.color(i == 0 ? e.outerBottomRight : e.innerBottomRight);
-    HLine(p, l + i, rt - 1 - i, t + i, topLeft);
-    VLine(p, l + i, t + i, b - 1 - i, topLeft);
-    HLine(p, l + i, rt - i, b - i, bottomRight);
-    VLine(p, rt - i, t + i, b - i, bottomRight);
-  }
-}
-
-class WindowStyle : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
-                     const QWidget* widget) const override {
-    if (which == SP_ToolBarHorizontalExtensionButton) return QIcon(new ChevronIcon);
-    return QProxyStyle::standardIcon(which, option, widget);
-  }
-  // Edit fields and buttons keep the classic edges of the window's panels.
-  // The base style's rounded, smoothed and shaded ones also took a fifth of
-  // the first paint.
-  void drawPrimitive(PrimitiveElement which, const QStyleOption* option, QPainter* p,
-                     const QWidget* widget) const override {
-    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    if (frame != nullptr && frame->lineWidth > 0 &&
-        (which == PE_PanelLineEdit || which == PE_FrameLineEdit)) {
-      if (which == PE_PanelLineEdit)
-        p->fillRect(option->rect.adjusted(2, 2, -2, -2), option->palette.base());
-      DrawEdge(p, option->rect, option->palette, kSunken);
-      return;
-    }
-    if (which == PE_PanelButtonCommand) {
-      QRect r = option->rect;
-      p->fillRect(r, option->palette.button());
-      const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-      if (button != nullptr && (button->features & QStyleOptionButton::DefaultButton) != 0) {
-        p->setPen(option->palette.color(QPalette::Shadow));
-        p->drawRect(r.adjusted(0, 0, -1, -1));
-        r.adjust(1, 1, -1, -1);
-      }
-      DrawEdge(p, r, option->palette,
-               (option->state & (State_Sunken | State_On)) != 0 ? kSunken : kRaised);
-      return;
-    }
-    QProxyStyle::drawPrimitive(which, option, p, widget);
-  }
-};
-
-// Once per program, before the first control: changing the style later
-// would polish every control again.
-void UseWindowStyle() {
-  if (dynamic_cast<WindowStyle*>(QApplication::style()) != nullptr) return;
-  QApplication::setStyle(new WindowStyle(QApplication::style()->name()));
 }
 
 QLabel* RankLabel(QWidget* parent, int x, int y) {
@@ -180,47 +74,16 @@ QLabel* RankLabel(QWidget* parent, int x, int y) {
 
 // ---------------------------------------------------------------------------
 
-BevelPanel::BevelPanel(QWidget* parent, Bevel bevel, QColor color)
-    : QWidget(parent), bevel_(bevel) {
-  if (color.isValid()) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, color);
-    setPalette(pal);
-  }
-  setAutoFillBackground(true);
-}
-
-void BevelPanel::paintEvent(QPaintEvent*) {
-  if (bevel_ == NoBevel) return;
-  QPainter p(this);
-  const int width = bevel_ == InnerLowered2 ? 2 : 1;
-  const QColor dark = palette().color(QPalette::Dark);
-  const QColor light = palette().color(QPalette::Light);
-  const int w = this->width(), h = this->height();
-  for (int i = 0; i < width; ++i) {
-    HLine(&p, i, w - 1 - i, i, dark);
-    VLine(&p, i, i, h - 1 - i, dark);
-    HLine(&p, i + 1, w - 1 - i, h - 1 - i, light);
-    VLine(&p, w - 1 - i, i + 1, h - 1 - i, light);
-  }
-}
-
-// ---------------------------------------------------------------------------
-
 TForm1::TForm1(std::unique_ptr<CardsDLL> cardSet, QWidget* parent)
     : QMainWindow(parent), cards(std::move(cardSet)), view(seats, mainThread), game(view) {
   FormCreate();
 }
 
 TForm1::~TForm1() {
-  // The connection ends first: its last handlers still run while it waits
-  // for its threads, and they must find the game and the images in place.
-  game.SetView(quiet_);
-  mainThread.StopPauses();
-  if (client && client->connected()) {
-    client->Disconnect();
-    while (client->sock()) mainThread.ProcessPending(std::chrono::milliseconds(10));
-  }
+  // Nothing more is shown and no line is handed over any more; the
+  // connection then ends on the work its threads post, which must find the
+  // game and the images in place.
+  mainThread.Close();
   client.reset();
   FormClose();
 }
@@ -256,7 +119,7 @@ void TForm1::FormCreate() {
 void TForm1::EnsureCreated() {
   if (client) return;
   if (!cards) cards = std::make_unique<CardsDLL>();
-  view.Bind(&game, cards.get(), &tokenBitmaps, &cues);
+  view.Bind(cards.get(), &tokenBitmaps, &cues);
   client =
       std::make_unique<ClientConnection>(mainThread, game, *registry, *this, cards->deckSource);
 }
@@ -273,7 +136,7 @@ ClientConnection& TForm1::Client() {
 
 void TForm1::FormClose() {
   registry.reset();
-  view.Bind(&game, nullptr, nullptr, nullptr);
+  view.Bind(nullptr, nullptr, nullptr);
   cards.reset();
   tokenBitmaps = {};
 }
@@ -412,6 +275,27 @@ void TForm1::BuildControls() {
   seats.tableImage = Image1;
   seats.statusPanels = StatusPanels;
 
+  // The designed names, by which the object tree finds the controls too.
+  const std::pair<QObject*, const char*> named[] = {
+      {Panel8, "Panel8"},        {Panel1, "Panel1"},       {Image1, "Image1"},
+      {Panel2, "Panel2"},        {Panel3, "Panel3"},       {Panel4, "Panel4"},
+      {Panel5, "Panel5"},        {Panel6, "Panel6"},       {Edit1, "Edit1"},
+      {Edit2, "Edit2"},          {Edit3, "Edit3"},         {Edit4, "Edit4"},
+      {Edit5, "Edit5"},          {Edit9, "Edit9"},         {Edit10, "Edit10"},
+      {Edit11, "Edit11"},        {Edit12, "Edit12"},       {Edit13, "Edit13"},
+      {Image3, "Image3"},        {Image4, "Image4"},       {Image5, "Image5"},
+      {Image6, "Image6"},        {Image7, "Image7"},       {Image9, "Image9"},
+      {Image10, "Image10"},      {Image11, "Image11"},     {Image12, "Image12"},
+      {Image13, "Image13"},      {Label2, "Label2"},       {Label3, "Label3"},
+      {Label4, "Label4"},        {Label5, "Label5"},       {Label6, "Label6"},
+      {Panel7, "Panel7"},        {Image8, "Image8"},       {Image2, "Image2"},
+      {Label1, "Label1"},        {Edit7, "Edit7"},         {Edit8, "Edit8"},
+      {Button1, "Button1"},      {Button2, "Button2"},     {Button3, "Button3"},
+      {Panel9, "Panel9"},        {Panel10, "Panel10"},     {Panel11, "Panel11"},
+      {ListBox1, "ListBox1"},    {RichEdit1, "RichEdit1"}, {Edit6, "Edit6"},
+      {StatusBar1, "StatusBar1"}};
+  for (const auto& [object, name] : named) object->setObjectName(QString::fromLatin1(name));
+
   setMinimumSize(kClientWidth, kMinHeight);
   setMaximumWidth(kClientWidth);
   resize(kClientWidth, kDesignHeight);
@@ -422,9 +306,10 @@ void TForm1::BuildControls() {
 void TForm1::BuildMenu() {
   QMenuBar* bar = menuBar();
   const QFont font = this->font();
-  const auto item = [this](QMenu* menu, const char* caption, QKeySequence key,
+  const auto item = [this](QMenu* menu, const char* name, const char* caption, QKeySequence key,
                            void (TForm1::*handler)()) {
     QAction* a = menu->addAction(U(caption));
+    a->setObjectName(QString::fromLatin1(name));
     if (!key.isEmpty()) a->setShortcut(key);
     // The menu's keys win over the chat input, as the window's own commands.
     a->setShortcutContext(Qt::WindowShortcut);
@@ -433,23 +318,29 @@ void TForm1::BuildMenu() {
   };
   QMenu* file = bar->addMenu(U("ファイル"));
   file->setFont(font);
-  MENU_CONNECT = item(file, "接続", QKeySequence(Qt::Key_F11), &TForm1::MENU_CONNECTClick);
-  MENU_DISCONNECT =
-      item(file, "切断", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::MENU_DISCONNECTClick);
-  MENU_EXIT = item(file, "終了", QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::MENU_EXITClick);
+  MENU_CONNECT =
+      item(file, "MENU_CONNECT", "接続", QKeySequence(Qt::Key_F11), &TForm1::MENU_CONNECTClick);
+  MENU_DISCONNECT = item(file, "MENU_DISCONNECT", "切断", QKeySequence(Qt::CTRL | Qt::Key_X),
+                         &TForm1::MENU_DISCONNECTClick);
+  MENU_EXIT =
+      item(file, "MENU_EXIT", "終了", QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::MENU_EXITClick);
   QMenu* gameMenu = bar->addMenu(U("ゲーム"));
   gameMenu->setFont(font);
-  MENU_START = item(gameMenu, "開始", QKeySequence(Qt::Key_F3), &TForm1::MENU_STARTClick);
-  MENU_SCORE = item(gameMenu, "得点", QKeySequence(Qt::Key_F4), &TForm1::MENU_SCOREClick);
-  MENU_STOP = item(gameMenu, "終了", QKeySequence(Qt::CTRL | Qt::Key_E), &TForm1::MENU_STOPClick);
+  MENU_START =
+      item(gameMenu, "MENU_START", "開始", QKeySequence(Qt::Key_F3), &TForm1::MENU_STARTClick);
+  MENU_SCORE =
+      item(gameMenu, "MENU_SCORE", "得点", QKeySequence(Qt::Key_F4), &TForm1::MENU_SCOREClick);
+  MENU_STOP = item(gameMenu, "MENU_STOP", "終了", QKeySequence(Qt::CTRL | Qt::Key_E),
+                   &TForm1::MENU_STOPClick);
   QMenu* options = bar->addMenu(U("オプション"));
   options->setFont(font);
-  MENU_SOUND = item(options, "サウンド", QKeySequence(Qt::Key_F5), &TForm1::MENU_SOUNDClick);
+  MENU_SOUND =
+      item(options, "MENU_SOUND", "サウンド", QKeySequence(Qt::Key_F5), &TForm1::MENU_SOUNDClick);
   QMenu* help = bar->addMenu(U("ヘルプ"));
   help->setFont(font);
-  MENU_RULE = item(help, "ルール", QKeySequence(Qt::Key_F6), &TForm1::MENU_RULEClick);
-  MENU_WEB = item(help, "ＷＥＢページ", QKeySequence(), &TForm1::MENU_WEBClick);
-  About1 = item(help, "バージョン情報", QKeySequence(Qt::Key_F1), &TForm1::About1Click);
+  MENU_RULE = item(help, "MENU_RULE", "ルール", QKeySequence(Qt::Key_F6), &TForm1::MENU_RULEClick);
+  MENU_WEB = item(help, "MENU_WEB", "ＷＥＢページ", QKeySequence(), &TForm1::MENU_WEBClick);
+  About1 = item(help, "About1", "バージョン情報", QKeySequence(Qt::Key_F1), &TForm1::About1Click);
 }
 
 // ---------------------------------------------------------------------------
@@ -457,6 +348,74 @@ void TForm1::BuildMenu() {
 
 int TForm1::StartConnection(const ConnectSettings& settings, std::string& error) {
   return Client().StartConnection(settings, error);
+}
+
+bool TForm1::IsConnected() const {
+  return client && client->connected();
+}
+
+MenuState TForm1::menuState() const {
+  return client ? client->menuState() : MenuState::NotConnected;
+}
+
+void TForm1::SetMenuState(MenuState state) {
+  Client().SetMenuState(state);
+}
+
+bool TForm1::LoginRefused() const {
+  return client && client->loginRefused();
+}
+
+std::string TForm1::OwnHandle() const {
+  return client ? std::string(client->ownHandle()) : std::string();
+}
+
+int TForm1::HostPort() const {
+  return client && client->isHost() ? client->port() : 0;
+}
+
+std::vector<ScoreEntry> TForm1::HostUsers() const {
+  std::vector<ScoreEntry> out;
+  if (!registry || !client || !client->isHost()) return out;
+  type_ulist users;
+  registry->Snapshot(users);
+  for (int i = 0; i < users.count; ++i) {
+    const auto k = static_cast<size_t>(i);
+    out.push_back({users.handle[k], users.score[k]});
+  }
+  return out;
+}
+
+void TForm1::ClearHostScores() {
+  if (registry) registry->ClearScores();
+}
+
+bool TForm1::StartGame(const std::vector<std::string>& handles) {
+  if (!client || !client->isHost() || client->menuState() != MenuState::HostSelecting) return false;
+  client->StartGame(handles);
+  return true;
+}
+
+const std::vector<ScoreEntry>& TForm1::Scores() const {
+  static const std::vector<ScoreEntry> none;
+  return client ? client->lobby().scores : none;
+}
+
+void TForm1::SetSoundSource(std::function<SoundSettings()> source) {
+  if (source) {
+    cues.settings = std::move(source);
+  } else {
+    cues.settings = [this] { return soundSettings; };
+  }
+}
+
+void TForm1::KeepSoundSettings(const SoundSettings& settings) {
+  soundSettings = settings;
+  SetSoundSource(nullptr);
+}
+
+void TForm1::PlayCue(int cue) {
+  cues.PlayCue(cue);
 }
 
 void TForm1::ApplyMenuState(MenuState state) {
@@ -503,6 +462,7 @@ void TForm1::UserListChanged() {
     auto* it = new QListWidgetItem(FromSjis(u), ListBox1);
     it->setSizeHint(QSize(0, 15));
   }
+  if (dialogs.usersChanged) dialogs.usersChanged();
 }
 
 void TForm1::ChatLineAdded(std::string_view text) {
@@ -581,25 +541,24 @@ void TForm1::About1Click() {
 // Play commands
 
 void TForm1::Button1Click() {
-  if (!game.IsMyMove()) return;
-  client->SendToHost(line::Pass());
-  game.moveSent = 1;
+  if (!game.IsMyMove() || view.busy()) return;
+  SendMove({Move::Pass, 0, 0});
   Edit6->setFocus();
 }
 
 void TForm1::Button2Click() {
-  // Not while a line's animation runs: it may hold an index into this hand.
-  if (!game.gameRunning || !game.isPlayer || !game.players || game.HandlerRunning()) return;
+  // Not while a line is still being shown: its steps show the hand unsorted.
+  if (!game.gameRunning || !game.isPlayer || !game.players || view.busy()) return;
   if (game.ownSeat < 0 || game.ownSeat >= game.players->count) return;
   type_player& own = (*game.players)[game.ownSeat];
   if (!own.active) return;
-  if (game.sortMode == 0) {
+  if (game.local.sortMode == 0) {
     own.hand.SortByRank();
   } else {
     own.hand.SortByCode();
   }
-  game.sortMode = 1 - game.sortMode;
-  view.DrawSeatHand(game.ownSeat);
+  game.local.sortMode = 1 - game.local.sortMode;
+  view.DrawSeatHand(game.HandShown(game.ownSeat));
   Edit6->setFocus();
 }
 
@@ -607,12 +566,13 @@ void TForm1::Button3Click() {
   EnsureCreated();
   cards->backIndex = ((cards->backIndex - 51) % 13) + 52;
   if (game.gameRunning && game.isPlayer && game.players) {
-    for (int i = 0; i < game.players->count; ++i) view.DrawSeatHand(i);
+    for (int i = 0; i < game.players->count; ++i) view.DrawSeatHand(game.HandShown(i));
   }
 }
 
 void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y) {
-  if (!game.IsMyMove()) return;
+  // While a line is still being shown the hand on screen is not yet the game's.
+  if (!game.IsMyMove() || view.busy()) return;
   CardStack& hand = (*game.players)[game.ownSeat].hand;
   const int i = HandCardAt(hand, x, y, {0, 0, LocalHandWidth, LocalHandHeight});
   if (i < 0) return;
@@ -625,30 +585,36 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y) {
       } else {
         hand[i].selected = 0;
       }
-      view.DrawSeatHand(game.ownSeat);
+      view.DrawSeatHand(game.HandShown(game.ownSeat));
       return;
     }
-    // The joker goes with the raised card, standing for the card next to it.
+    // The joker goes with the raised card, standing for the card next to it;
+    // there is no such move while the player holds that card.
+    const std::vector<Move> moves = game.LegalMoves();
     for (int e = 0; e < hand.count; ++e) {
       if (!hand[e].selected) continue;
-      const int a = hand[e].card;
-      const int f = TestPlay(game.OnTable, a, cards->jokerCode);
-      if (f == -1) continue;
-      if (hand.Holds(f)) return;  // the player must play that card itself
-      client->SendToHost(line::Joker(f, a));
-      game.moveSent = 1;
+      const auto joker = std::find_if(moves.begin(), moves.end(), [&](const Move& m) {
+        return m.kind == Move::Joker && m.card == hand[e].card;
+      });
+      if (joker == moves.end()) continue;
+      SendMove(*joker);
       return;
     }
     return;
   }
-  if (hand[i].selected && IsCard(c) && TestPlay(game.OnTable, c, c) == 0) {
-    client->SendToHost(line::Play(c));
-    game.moveSent = 1;
-  }
+  const Move play{Move::Play, c, 0};
+  if (hand[i].selected && game.MoveFits(play)) SendMove(play);
+}
+
+void TForm1::SendMove(const Move& move) {
+  client->SendToHost(line::ForMove(move));
+  game.local.moveSent = 1;
 }
 
 void TForm1::Image3Click(int position) {
-  if (!game.gameRunning || game.isPlayer || game.moveSent || !game.players) return;
+  // Not while a line is still being shown: its steps hold the old positions.
+  if (!game.gameRunning || game.isPlayer || game.local.moveSent || !game.players || view.busy())
+    return;
   CardPlayer& ps = *game.players;
   const int n = ps.count;
   if (position < 0 || position >= n) return;
@@ -672,7 +638,7 @@ void TForm1::Image3Click(int position) {
   }
   for (int i = 0; i < n; ++i) {
     type_player& s = ps[i];
-    s.position = (n + i - game.ownSeat) % n;
+    s.position = game.PositionOf(i);
     const auto p = static_cast<size_t>(s.position);
     view.SetSeatName(s.position, s.name);
     view.SetSeatScore(s.position, ScoreText(s.score));
@@ -682,7 +648,7 @@ void TForm1::Image3Click(int position) {
     view.SetTurnHighlight(s.position, i == game.turn);
     view.DrawPassTokens(s.position, 3 - s.passes);
     seats.seatPanels[p]->repaint();
-    view.DrawSeatHand(i);
+    view.DrawSeatHand(game.HandShown(i));
   }
 }
 
@@ -717,10 +683,9 @@ void TForm1::AppendChatText(const QString& text) {
 // ---------------------------------------------------------------------------
 
 void TForm1::closeEvent(QCloseEvent* e) {
-  // A handler caught in a pause finishes at once and draws nothing more;
-  // what it touches stays until the connection has ended (destructor).
-  mainThread.StopPauses();
-  game.SetView(quiet_);
+  // What is still to be shown is dropped, a line waiting for it is let go,
+  // and the lines that arrive until the window goes are applied unseen.
+  mainThread.StopShowing();
   QMainWindow::closeEvent(e);
 }
 

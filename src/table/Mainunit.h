@@ -3,21 +3,23 @@
 // through which the user plays.
 #pragma once
 
-#include <QColor>
 #include <QMainWindow>
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/Guesunit.h"
+#include "client/Lobby.h"
 #include "game/Game.h"
 #include "host/Userctl.h"
 #include "table/Cardsdll.h"
 #include "table/Drawing.h"
 #include "table/QtMainThread.h"
 #include "table/Sound.h"
+#include "table/Style.h"
 
 class QAction;
 class QLabel;
@@ -29,22 +31,6 @@ class QStatusBar;
 
 namespace karune {
 
-// A panel: a filled rectangle with an optional lowered bevel.
-class BevelPanel : public QWidget {
-  Q_OBJECT
-
- public:
-  enum Bevel { NoBevel, Lowered, InnerLowered2 };
-  // An invalid colour keeps the platform's face colour.
-  BevelPanel(QWidget* parent, Bevel bevel, QColor color = QColor());
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  Bevel bevel_;
-};
-
 class TForm1 : public QMainWindow, public ClientView {
   Q_OBJECT
 
@@ -54,7 +40,122 @@ class TForm1 : public QMainWindow, public ClientView {
   explicit TForm1(std::unique_ptr<CardsDLL> cardSet = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // Controls, by their designed names.
+  // What the window owns and the drawing and the rules dialog share. The
+  // connection goes first when the window goes, so that no handler outlives
+  // what it draws on. The card set and the connection object exist from just
+  // after the first paint (or from the first command that needs them); a
+  // window given its card set has them at once.
+  std::unique_ptr<CardsDLL> cards;
+  TokenBitmaps tokenBitmaps;
+  QtMainThread mainThread;
+  CuePlayer cues;
+  // The seat controls by display position, bound to the drawing.
+  SeatControls seats;
+  TablePresentation view;
+  GameState game;
+
+  // Where the dialogs come in; a command whose dialog is not set does
+  // nothing (the start command then starts a game itself, see MENU_STARTClick).
+  struct DialogHooks {
+    std::function<void()> connect;        // show the connection dialog
+    std::function<void()> selectPlayers;  // fill and show the player selection
+    std::function<void()> scores;         // show the score dialog
+    std::function<void()> sound;
+    std::function<void()> rules;
+    std::function<void()> about;
+    std::function<void()> homePage;         // checks and opens homePageAddress
+    std::function<void()> scoresChanged;    // a score list line came in
+    std::function<void()> usersChanged;     // the user list changed
+    std::function<void()> connectionEnded;  // back to not connected
+  } dialogs;
+  QString homePageAddress;  // opened by MENU_WEB; nothing when empty
+  // After every game line this copy has applied.
+  std::function<void(char kind)> afterGameLine;
+
+  // The card set, made now if the first paint has not made it yet.
+  CardsDLL& CardSet();
+
+  // What the dialogs use of the window and its connection.
+  // The connection start of the connection dialog.
+  int StartConnection(const ConnectSettings& settings, std::string& error);
+  bool IsConnected() const;
+  MenuState menuState() const;
+  // The menus follow: the player selection opens and closes through this.
+  void SetMenuState(MenuState state);
+  bool LoginRefused() const;
+  std::string OwnHandle() const;
+  int HostPort() const;  // where a computer player connects; 0 unless hosting
+  // The users logged in at this copy's host, in the host's order, with their
+  // scores; none unless hosting.
+  std::vector<ScoreEntry> HostUsers() const;
+  void ClearHostScores();
+  // The players of the next game, top first; only while selecting players.
+  bool StartGame(const std::vector<std::string>& handles);
+  // The last score answer, highest first.
+  const std::vector<ScoreEntry>& Scores() const;
+  // The sound settings in effect: while a sound dialog is there, its fields;
+  // an empty source goes back to the window's own copy.
+  void SetSoundSource(std::function<SoundSettings()> source);
+  // The settings in effect once the sound dialog has gone.
+  void KeepSoundSettings(const SoundSettings& settings);
+  void PlayCue(int cue);
+  // The connection object, for tests that look at it.
+  ClientConnection* connection() const { return client.get(); }
+
+  // Menu commands.
+  void MENU_CONNECTClick();
+  void MENU_DISCONNECTClick();
+  void MENU_EXITClick();
+  // With no player selection dialog, the host starts a game with the first
+  // three to six users of the user list.
+  void MENU_STARTClick();
+  void MENU_SCOREClick();
+  void MENU_STOPClick();
+  void MENU_SOUNDClick();
+  void MENU_RULEClick();
+  void MENU_WEBClick();
+  void About1Click();
+
+  // Play commands.
+  void Button1Click();  // pass
+  void Button2Click();  // sort
+  void Button3Click();  // next back design
+  void Image2MouseDown(Qt::MouseButton button, int x, int y);
+  void Image3Click(int position);
+  // A key typed into the chat input; true when it was consumed.
+  bool Edit6KeyPress(int key);
+
+  // One line at the end of the chat log, which keeps 201 lines.
+  void AppendChatLine(std::string_view sjis);
+  void AppendChatText(const QString& text);
+
+  // ClientView.
+  void MenuStateChanged(MenuState state) override;
+  void SetStatusText(int panel, std::string_view text) override;
+  void UserListChanged() override;
+  void ChatLineAdded(std::string_view text) override;
+  void ScoreListChanged() override;
+  void GameLineApplied(char kind) override;
+  void ConnectionEnded() override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void FormCreate();
+  // The card set, the drawing's binding and the connection object.
+  void EnsureCreated();
+  ClientConnection& Client();
+  void BuildControls();
+  void BuildMenu();
+  void FormClose();
+  void ApplyMenuState(MenuState state);
+  // Sends a move line and holds off further moves until it comes back.
+  void SendMove(const Move& move);
+
+  // Controls, by their designed names (also their object names, by which
+  // tests find them).
   BevelPanel* Panel8 = nullptr;  // upper area
   BevelPanel* Panel1 = nullptr;  // table
   ImageView* Image1 = nullptr;
@@ -93,98 +194,10 @@ class TForm1 : public QMainWindow, public ClientView {
   QAction* MENU_SOUND = nullptr;
   QAction *MENU_RULE = nullptr, *MENU_WEB = nullptr, *About1 = nullptr;
 
-  // The seat controls by display position.
-  SeatControls seats;
-
-  // What the window owns. The connection goes first when the window goes,
-  // so that no handler outlives what it draws on. The card set and the
-  // connection object exist from just after the first paint (or from the
-  // first command that needs them); a window given its card set has them
-  // at once.
-  std::unique_ptr<CardsDLL> cards;
-  TokenBitmaps tokenBitmaps;
   std::unique_ptr<UserCTL> registry;
-  QtMainThread mainThread;
-  CuePlayer cues;
-  SoundSettings soundSettings;  // in effect until a sound dialog supplies them
-  TablePresentation view;
-  GameState game;
+  SoundSettings soundSettings;  // in effect while no sound dialog supplies them
   std::unique_ptr<ClientConnection> client;
 
-  // Where the dialogs come in; a command whose dialog is not set does
-  // nothing (the start command then starts a game itself, see MENU_STARTClick).
-  struct DialogHooks {
-    std::function<void()> connect;        // show the connection dialog
-    std::function<void()> selectPlayers;  // fill and show the player selection
-    std::function<void()> scores;         // show the score dialog
-    std::function<void()> sound;
-    std::function<void()> rules;
-    std::function<void()> about;
-    std::function<void()> homePage;         // checks and opens homePageAddress
-    std::function<void()> scoresChanged;    // a score list line came in
-    std::function<void()> connectionEnded;  // back to not connected
-  } dialogs;
-  QString homePageAddress;  // opened by MENU_WEB; nothing when empty
-  // After every game line this copy has applied.
-  std::function<void(char kind)> afterGameLine;
-
-  // The card set, made now if the first paint has not made it yet.
-  CardsDLL& CardSet();
-
-  // The connection start of the connection dialog.
-  int StartConnection(const ConnectSettings& settings, std::string& error);
-
-  // Menu commands.
-  void MENU_CONNECTClick();
-  void MENU_DISCONNECTClick();
-  void MENU_EXITClick();
-  // With no player selection dialog, the host starts a game with the first
-  // three to six users of the user list.
-  void MENU_STARTClick();
-  void MENU_SCOREClick();
-  void MENU_STOPClick();
-  void MENU_SOUNDClick();
-  void MENU_RULEClick();
-  void MENU_WEBClick();
-  void About1Click();
-
-  // Play commands.
-  void Button1Click();  // pass
-  void Button2Click();  // sort
-  void Button3Click();  // next back design
-  void Image2MouseDown(Qt::MouseButton button, int x, int y);
-  void Image3Click(int position);
-  // A key typed into the chat input; true when it was consumed.
-  bool Edit6KeyPress(int key);
-
-  // One line at the end of the chat log, which keeps 201 lines.
-  void AppendChatLine(std::string_view sjis);
-  void AppendChatText(const QString& text);
-  void ApplyMenuState(MenuState state);
-
-  // ClientView.
-  void MenuStateChanged(MenuState state) override;
-  void SetStatusText(int panel, std::string_view text) override;
-  void UserListChanged() override;
-  void ChatLineAdded(std::string_view text) override;
-  void ScoreListChanged() override;
-  void GameLineApplied(char kind) override;
-  void ConnectionEnded() override;
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
- private:
-  void FormCreate();
-  // The card set, the drawing's binding and the connection object.
-  void EnsureCreated();
-  ClientConnection& Client();
-  void BuildControls();
-  void BuildMenu();
-  void FormClose();
-
-  NullPresentation quiet_;  // drawn on once the window has closed
   bool drawAfterPaint_ = false;
 };
 

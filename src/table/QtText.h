@@ -8,23 +8,17 @@
 #include <string>
 #include <string_view>
 
-namespace karune {
+#include "net/Sjis.h"
 
-// 〓, put where a character has no Shift-JIS form.
-inline constexpr std::string_view SjisReplacement = "\x81\xac";
+namespace karune {
 
 // Shift-JIS (code page 932) to Unicode. A byte that starts no valid
 // character comes out as U+FFFD, one per byte, so nothing is lost silently.
 QString FromSjis(std::string_view sjis);
 
-struct SjisText {
-  std::string bytes;  // always valid Shift-JIS
-  int replaced = 0;   // characters that became SjisReplacement
-};
-
 // Unicode to Shift-JIS. Code page 932 first; a character it lacks gets its
 // JIS X 0208 form where there is one (the wave dash, the minus sign...),
-// else the replacement mark.
+// else SjisReplacement (sjis::FromUtf8Replacing).
 SjisText ToSjis(const QString& text);
 
 // The window's proportional font ("ＭＳ Ｐゴシック", else IPA P Gothic) and

@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 
+#include "settings/Confunit.h"
 #include "table/AudioOut.h"
-#include "table/QtText.h"
 
 namespace karune {
 
@@ -23,15 +24,6 @@ SoundSettings DefaultSoundSettings(std::string_view programDirectory) {
   return s;
 }
 
-std::string ProgramDirectory() {
-  QString dir = QCoreApplication::applicationDirPath();
-  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-  return ToSjis(dir).bytes;
-}
-
-#ifndef KARUNE_DATA_FROM_BIN
-#define KARUNE_DATA_FROM_BIN "../share/karune"
-#endif
 #ifndef KARUNE_MODULE_FROM_BIN
 #define KARUNE_MODULE_FROM_BIN "../lib/karune"
 #endif
@@ -43,14 +35,7 @@ QString ExeDirOr(const QString& exeDir) {
 }  // namespace
 
 std::string SoundFileDirectory(const QString& exeDir) {
-  const QString beside = ExeDirOr(exeDir);
-  QString dir = beside;
-  if (!QFileInfo::exists(beside + QLatin1String("/CAUTION.WAV"))) {
-    const QString installed = QDir::cleanPath(beside + QLatin1String("/" KARUNE_DATA_FROM_BIN));
-    if (QFileInfo::exists(installed + QLatin1String("/CAUTION.WAV"))) dir = installed;
-  }
-  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-  return ToSjis(dir).bytes;
+  return WaveFileDirectory(QFile::encodeName(ExeDirOr(exeDir)).toStdString());
 }
 
 QStringList AudioModuleCandidates(const QString& exeDir) {
@@ -90,7 +75,7 @@ CueOutcome CuePlayer::PlayCue(int cue) {
   const std::string file = CueFile(s, cue);
   if (file.empty() || !s.enabled) return CueOutcome::Silent;
 
-  current_ = FromSjis(file);
+  current_ = QFile::decodeName(file.c_str());
   const QFileInfo info(current_);
   if (!info.isFile() || !info.isReadable()) {
     if (audio_) audio_->Stop();  // the alert takes the place of what sounded

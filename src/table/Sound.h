@@ -15,18 +15,17 @@ namespace karune {
 
 class AudioOut;
 
-// The file of cue 1..4 (Shift-JIS); empty for any other number.
+// The file of cue 1..4, in the file system's bytes; empty for any other
+// number.
 std::string CueFile(const SoundSettings& s, int cue);
 
 // Sounds on, the two wave files that come with the program, no winner or
 // defeat sound. programDirectory ends in a separator.
 SoundSettings DefaultSoundSettings(std::string_view programDirectory);
-// The executable's directory with a trailing separator, in Shift-JIS.
-std::string ProgramDirectory();
 // Where the two wave files that come with the program lie: beside the
 // executable, or for an installed program its data folder (share/karune);
-// with a trailing separator, in Shift-JIS. exeDir defaults to the
-// executable's directory.
+// with a trailing separator, in the file system's bytes. exeDir defaults to
+// the executable's directory.
 std::string SoundFileDirectory(const QString& exeDir = QString());
 // The audio module's files to try, in order: beside the executable, then
 // the installed program's module folder (lib/karune).

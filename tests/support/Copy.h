@@ -123,10 +123,8 @@ class Copy : public ClientView {
   void MaybeMove() {
     if (!autoPlay_ || !game.IsMyMove()) return;
     const Move m = game.LegalMoves().front();
-    client->SendToHost(m.kind == Move::Play    ? line::Play(m.card)
-                       : m.kind == Move::Joker ? line::Joker(m.forced, m.card)
-                                               : line::Pass());
-    game.moveSent = 1;
+    client->SendToHost(line::ForMove(m));
+    game.local.moveSent = 1;
   }
 
   DeckSource deck_;

@@ -1,0 +1,66 @@
+// Why a connection cannot start, the one check of the handle, the address and
+// the port that every way of starting one goes through, and the text the
+// user reads for each refusal (Shift-JIS).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "settings/Settings.h"
+
+namespace karune {
+
+struct ConnectError {
+  enum Code {
+    None,
+    HandleEmpty,
+    HandleNotSjis,  // the user's text has characters Shift-JIS lacks
+    HandleTooLong,
+    AddressEmpty,  // client mode only, as the other address checks
+    AddressNotSjis,
+    AddressTooLong,
+    PortNotNumber,
+    PortOutOfRange,
+    NoNetwork,  // the socket library could not be started
+    AlreadyConnected,
+    CannotListen,
+    OwnHostUnreachable,  // the host's own client could not connect to it
+    HostUnreachable,
+  };
+
+  Code code = None;
+  // What the message names: the address and the port text as given
+  // (Shift-JIS).
+  std::string address;
+  std::string portText;
+
+  bool ok() const { return code == None; }
+};
+
+// Whether the connection dialog lets this refusal pass without a word: an
+// empty field is plainly not filled in yet.
+bool SilentInDialog(ConnectError::Code code);
+
+// The message for the user, Shift-JIS; empty for None.
+std::string ConnectMessage(const ConnectError& e);
+// The message for a handle the host refused because it is in use.
+std::string HandleTakenMessage(std::string_view handle);
+
+// Characters that the caller's conversion to Shift-JIS could not keep.
+struct UnwritableText {
+  bool handle = false;
+  bool address = false;
+};
+
+// Reads a port text as a whole decimal number: blanks around it and one
+// sign are allowed; false if it is not one.
+bool ParsePort(std::string_view text, int& port);
+
+ConnectError CheckHandle(std::string_view handle, bool unwritable = false);
+// The one check before any start: handle, then (client mode) address, then
+// port. A port is 1 to 65535; in host mode 0 takes any free port. On
+// success port holds the number when given.
+ConnectError CheckConnectSettings(const ConnectSettings& s, UnwritableText unwritable = {},
+                                  int* port = nullptr);
+
+}  // namespace karune
