@@ -334,6 +334,8 @@ TEST_F(HostTest, ChatControlCharactersBecomeSpaces) {
 // registered before anybody sees the line that ended it, the menus go idle,
 // and the next game can start at once, its log replayed to a late joiner.
 TEST(HostGameEnd, ScoresAreRegisteredBeforeTheEndIsSeen) {
+  // Before the copies: a's game end writes it up to a's end.
+  std::vector<ScoreEntry> finals;
   Copy host(41), a(42), b(43);
   ASSERT_EQ(host.Host("host"), 0);
   const int port = host.port();
@@ -341,7 +343,6 @@ TEST(HostGameEnd, ScoresAreRegisteredBeforeTheEndIsSeen) {
   ASSERT_EQ(b.Join("b", port), 0);
   ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
   // a asks for the scores the moment it has applied the game's last line.
-  std::vector<ScoreEntry> finals;
   const auto byHandle = [](const ScoreEntry& x, const ScoreEntry& y) {
     return x.handle < y.handle;
   };
