@@ -580,7 +580,7 @@ class Readers : public Hostile {
 };
 
 // A chat flooder with only the host's own copy listening, whose main thread
-// is busy for a second: the host's own user is never dropped and its queue
+// is busy meanwhile: the host's own user is never dropped and its queue
 // stays within its room; the flooder is held back instead (its lines wait
 // unread), and every line arrives once the host reads again.
 TEST_F(Readers, FlooderWithTheHostsOwnCopyIsHeldBack) {
@@ -594,7 +594,13 @@ TEST_F(Readers, FlooderWithTheHostsOwnCopyIsHeldBack) {
     const std::string text = "C" + std::string(3000, 'f');
     for (int i = 0; i < kLines; ++i) flooder->SendLine(text);
   });
-  host.On([] { std::this_thread::sleep_for(1s); });
+  // Busy until the own queue is full, or for a while under a slow build.
+  host.On([&] {
+    const auto until = std::chrono::steady_clock::now() + 8s;
+    while (mostOwn < 60 * 1024u && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(100ms);
+  });
   flood.join();
   EXPECT_TRUE(host.WaitFor([&] { return host.chat.size() == static_cast<size_t>(kLines); }));
   stop = true;
