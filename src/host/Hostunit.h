@@ -44,11 +44,14 @@ struct HostLimits {
   // The excess-flood rule, a token bucket per connection on every line that
   // is not a relayed move (those the game itself paces): a burst of so many
   // lines and bytes, refilled at so many per second. Past it the
-  // connection ends.
-  double burstLines = 400;
-  double linesPerSecond = 40;
+  // connection ends. A person types a line every few seconds and a computer
+  // player sends one score query; the line rule leaves room for programs
+  // that drive chat hard (a thousand short lines a second), the byte rule is
+  // the one that bites a flood of long lines.
+  double burstLines = 5000;
+  double linesPerSecond = 2000;
   double burstBytes = 1 << 20;
-  double bytesPerSecond = 128 * 1024;
+  double bytesPerSecond = 256 * 1024;
   // Bytes held (queued or being written) for one user before it counts as
   // not reading and is dropped.
   size_t queueLimit = 256 * 1024;

@@ -60,6 +60,8 @@ void SendQueue::ThrottleSendersAt(size_t room) {
 }
 
 bool SendQueue::WaitForRoom(size_t bytes) {
+  // Most connections hold nobody back: no lock for them on every line.
+  if (!throttled_.load()) return true;
   std::unique_lock<std::mutex> lock(mutex_);
   roomFreed_.wait(lock, [&] {
     return room_ == 0 || shutDown_.load() || shutdownWhenSent_ || held_ == 0 ||

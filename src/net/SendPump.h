@@ -30,8 +30,8 @@ class SendQueue {
   static constexpr std::chrono::milliseconds DefaultSendTimeout{5000};
   // Bytes a peer may leave unsent before it counts as not reading.
   static constexpr size_t DefaultQueueLimit = 1 << 20;
-  // Spare capacity an emptied buffer keeps: a few lines' worth.
-  static constexpr size_t KeepCapacity = 8 * 1024;
+  // Spare capacity an emptied buffer keeps.
+  static constexpr size_t KeepCapacity = 64 * 1024;
 
   SendQueue(int fd, SendPumps& pumps);
   ~SendQueue();
@@ -58,8 +58,8 @@ class SendQueue {
   // For a reader that must never be dropped for being slow: nothing is
   // refused or timed out any more; WaitForRoom holds senders back instead.
   void ThrottleSendersAt(size_t room);
-  // Returns once at most room less bytes are held (at once without a room
-  // set), or false once the connection is shut down.
+  // Returns once at most room less bytes are held, or false once the
+  // connection is shut down; true at once without a room set.
   bool WaitForRoom(size_t bytes);
 
   void SetSendTimeout(std::chrono::milliseconds timeout);
