@@ -183,10 +183,12 @@ void ClientConnection::HandleLine(const char* text) {
   switch (line::Kind(l)) {
     case 'L':
       lobby_.OnUserJoined(line::TextField(l));
+      view_.UserJoined(line::TextField(l));
       view_.UserListChanged();
       break;
     case 'O':
       lobby_.OnUserLeft(line::TextField(l));
+      view_.UserLeft(line::TextField(l));
       view_.UserListChanged();
       break;
     case 'C':
@@ -197,7 +199,7 @@ void ClientConnection::HandleLine(const char* text) {
       if (lobby_.OnScoreLine(l)) view_.ScoreListChanged();
       break;
     default:
-      if (line::ApplyGameLine(game_, l)) view_.GameLineApplied(l[0]);
+      if (recorder_.Apply(game_, l)) view_.GameLineApplied(l[0]);
       break;
   }
 }
@@ -214,6 +216,7 @@ void ClientConnection::Teardown() {
 }
 
 void ClientConnection::BeginEnd() {
+  recorder_.ConnectionEnded(game_);
   // Still connected() until the end is complete, as seen from outside; with
   // the connection gone, nothing more is sent.
   sock_->ReleaseConnection(std::move(client_->conn));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/Lobby.h"
+#include "client/Record.h"
 #include "game/Game.h"
 #include "handover/MainThread.h"
 #include "host/Hostunit.h"
@@ -32,6 +33,10 @@ class ClientView {
   virtual void MenuStateChanged(MenuState) {}
   virtual void SetStatusText(int /*panel*/, std::string_view /*text*/) {}
   virtual void UserListChanged() {}
+  // One user's L or O line, before UserListChanged. At the login the host
+  // lists everybody already there, the own handle included.
+  virtual void UserJoined(std::string_view /*handle*/) {}
+  virtual void UserLeft(std::string_view /*handle*/) {}
   virtual void ChatLineAdded(std::string_view /*text*/) {}
   virtual void ScoreListChanged() {}
   // After every game line has been applied.
@@ -105,6 +110,8 @@ class ClientConnection {
   SockTCP* sock() { return sock_.get(); }
   Lobby& lobby() { return lobby_; }
   GameState& game() { return game_; }
+  // Keeps the games this copy applies; off until configured.
+  GameRecorder& recorder() { return recorder_; }
 
  private:
   friend class GuesProc;
@@ -122,6 +129,7 @@ class ClientConnection {
   ClientView& view_;
   DeckSource& deck_;
   Lobby lobby_;
+  GameRecorder recorder_;
 
   std::string ownHandle_;
   std::string hostAddress_;
