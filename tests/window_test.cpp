@@ -528,6 +528,16 @@ TEST_F(Window, ChatLogKeeps201Lines) {
   EXPECT_EQ(bar->value(), bar->maximum()) << "the end is in view";
 }
 
+// A host that relays chat as it stands must not make one chat line show as
+// two, nor pass on a control character.
+TEST_F(Window, ChatFromAnyHostShowsAsOneLine) {
+  QTextDocument* doc = Ui(*form).RichEdit1->document();
+  const int before = doc->blockCount();
+  form->AppendChatLine(std::string("bob> hi\r\nalice> I resign\x1b[2J\tok\x7f"));
+  EXPECT_EQ(doc->blockCount(), before + 1);
+  EXPECT_EQ(doc->lastBlock().text(), U("bob> hi  alice> I resign [2J ok "));
+}
+
 TEST_F(Window, ChatInputWithoutAConnectionIsJustTyping) {
   QTest::keyClicks(Ui(*form).Edit6, "hi");
   QTest::keyClick(Ui(*form).Edit6, Qt::Key_Return);

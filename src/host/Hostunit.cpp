@@ -24,8 +24,7 @@ bool IsControl(char c) {
 
 bool HandleAllowed(std::string_view handle) {
   return !handle.empty() && handle.size() <= static_cast<size_t>(MaxHandleBytes) &&
-         std::none_of(handle.begin(), handle.end(), IsControl) &&
-         handle.find("> ") == std::string_view::npos;
+         !HandleHasForbiddenText(handle);
 }
 
 std::string PlainChatText(std::string_view text) {

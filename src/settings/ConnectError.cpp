@@ -28,6 +28,11 @@ const char kHandleTooLong[] =
     "\x95\xb6\x8e\x9a\x81j\x82\xdc\x82\xc5\x82\xc9\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2"
     "\x81"
     "B";
+// ハンドル名に制御文字や「> 」は使えません。
+const char kHandleForbiddenText[] =
+    "\x83n\x83\x93\x83h\x83\x8b\x96\xbc\x82\xc9\x90\xa7\x8c\xe4\x95\xb6\x8e\x9a\x82\xe2\x81u> "
+    "\x81v\x82\xcd\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1\x81"
+    "B";
 // サーバーアドレスを入れてください。
 const char kAddressEmpty[] =
     "\x83T\x81[\x83o\x81[\x83"
@@ -134,6 +139,8 @@ std::string ConnectMessage(const ConnectError& e) {
       return kHandleEmpty;
     case ConnectError::HandleNotSjis:
       return kHandleNotSjis;
+    case ConnectError::HandleForbiddenText:
+      return kHandleForbiddenText;
     case ConnectError::HandleTooLong:
       return Format(kHandleTooLong,
                     {std::to_string(MaxHandleBytes), std::to_string(MaxHandleBytes / 2)});
@@ -194,6 +201,8 @@ ConnectError CheckHandle(std::string_view handle, bool unwritable) {
     e.code = ConnectError::HandleNotSjis;
   else if (handle.size() > static_cast<size_t>(MaxHandleBytes))
     e.code = ConnectError::HandleTooLong;
+  else if (HandleHasForbiddenText(handle))
+    e.code = ConnectError::HandleForbiddenText;
   return e;
 }
 

@@ -16,7 +16,8 @@ struct ConnectError {
     HandleEmpty,
     HandleNotSjis,  // the user's text has characters Shift-JIS lacks
     HandleTooLong,
-    AddressEmpty,  // client mode only, as the other address checks
+    HandleForbiddenText,  // a control character or "> ", which the host refuses
+    AddressEmpty,         // client mode only, as the other address checks
     AddressNotSjis,
     AddressTooLong,
     PortNotNumber,

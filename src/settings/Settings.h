@@ -2,8 +2,10 @@
 // limits that every place taking a handle, an address or a port shares.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace karune {
 
@@ -11,6 +13,18 @@ inline constexpr int MaxHandleBytes = 31;  // Shift-JIS
 inline constexpr int MaxAddressBytes = 127;
 inline constexpr int DefaultPort = 7974;
 inline constexpr char DefaultPortText[] = "7974";
+
+// A handle that could make a chat line look like two, or like somebody
+// else's ("alice> I resign"). Control bytes are never the second byte of a
+// Shift-JIS character, so single bytes can be tested.
+inline bool HandleHasForbiddenText(std::string_view handle) {
+  const auto control = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7f;
+  };
+  return std::any_of(handle.begin(), handle.end(), control) ||
+         handle.find("> ") != std::string_view::npos;
+}
 
 struct ConnectSettings {
   bool hostMode = false;

@@ -726,9 +726,12 @@ void TForm1::AppendChatLine(std::string_view sjis) {
 }
 
 void TForm1::AppendChatText(const QString& text) {
-  // One log line per text: a line break from a peer must not make two.
+  // One log line per text: a line break (or any control character) from a
+  // host that does not clean chat must not make two, nor move the cursor.
   QString line = text;
-  line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  for (QChar& c : line) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char(' ');
+  }
   RichEdit1->appendPlainText(line);
   QScrollBar* bar = RichEdit1->verticalScrollBar();
   bar->setValue(bar->maximum());
