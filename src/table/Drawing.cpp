@@ -167,10 +167,14 @@ int HandCardAt(const CardStack& hand, int x, int y, Rect area) {
   const int n = hand.count;
   const int step = HandStep(n, area.right - area.left, CardWidth);
   const int drop = area.bottom - area.top - CardHeight;
+  if (y < area.top || y >= area.bottom) return -1;
   for (int i = n - 1; i >= 0; --i) {
     const int cx = area.left + i * step;
-    const int cy = hand[i].selected ? area.top : area.top + drop;
-    if (cx <= x && x <= cx + CardWidth && cy <= y && y <= cy + CardHeight) return i;
+    // A raised card keeps the strip it rose from: a right click at the point
+    // of the left click that raised it still finds it.
+    const int top = hand[i].selected ? area.top : area.top + drop;
+    const int bottom = hand[i].selected ? area.bottom : top + CardHeight;
+    if (cx <= x && x < cx + CardWidth && top <= y && y < bottom) return i;
   }
   return -1;
 }

@@ -46,7 +46,8 @@ void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
 void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp);
 void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area,
                    bool faceUp);
-// Index of the full-size card under (x, y), the topmost where they overlap; -1 for none.
+// Index of the full-size card whose drawn part is under (x, y), the topmost
+// where they overlap; a raised card also owns the strip below it. -1 for none.
 int HandCardAt(const CardStack& hand, int x, int y, Rect area);
 Rect TableCellRect(int code);
 // The horizontal distance between cards of a hand of n drawn over width.
