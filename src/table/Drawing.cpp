@@ -132,7 +132,14 @@ void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
   VLine(canvas, L + 23, T + 1, T + 32, OutlineBlack);
 }
 
-void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp) {
+QRgb Dimmed(QRgb pixel) {
+  // Darker, toward the cloth: the picture stays readable.
+  const auto mix = [](int c, int to) { return (c * 5 + to * 3) / 8; };
+  return qRgb(mix(qRed(pixel), 0), mix(qGreen(pixel), 64), mix(qBlue(pixel), 0));
+}
+
+void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp,
+              const HandMarks* marks) {
   Make32(canvas);
   const int n = hand.count;
   const int step = HandStep(n, area.right - area.left, CardWidth);
@@ -143,6 +150,35 @@ void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect a
     const int x = area.left + i * step;
     const int y = e.selected ? area.top : area.top + drop;
     DrawCard(set, canvas, faceUp ? e.card : set.backIndex, {x, y, x + CardWidth, y + CardHeight});
+    if (!marks) continue;
+    const auto k = static_cast<size_t>(i);
+    if (marks->dim[k]) {
+      // The whole card, outline too; the next card covers what it covers.
+      for (int yy = std::max(y, 0); yy < std::min(y + CardHeight, canvas.height()); ++yy) {
+        QRgb* row = reinterpret_cast<QRgb*>(canvas.scanLine(yy));
+        for (int xx = std::max(x, 0); xx < std::min(x + CardWidth, canvas.width()); ++xx) {
+          if (row[xx] != HandGreen) row[xx] = Dimmed(row[xx]);
+        }
+      }
+    }
+    if (marks->withJoker[k]) {
+      HLine(canvas, x + 2, x + 68, y + 2, JokerLineBlue);
+      HLine(canvas, x + 2, x + 68, y + 3, JokerLineBlue);
+    }
+  }
+  if (marks && marks->focus >= 0 && marks->focus < n) {
+    // Around the part of the chosen card that shows.
+    const int i = marks->focus;
+    const int x = area.left + i * step;
+    const int y = hand[i].selected ? area.top : area.top + drop;
+    const int right = i + 1 < n ? std::min(x + CardWidth, x + step) - 1 : x + CardWidth - 1;
+    const int bottom = y + CardHeight - 1;
+    for (int w = 0; w < 2; ++w) {
+      HLine(canvas, x + w, right, y + w, FocusGold);
+      HLine(canvas, x + w, right, bottom - w, FocusGold);
+      VLine(canvas, x + w, y + w, bottom - w, FocusGold);
+      VLine(canvas, right - w, y + w, bottom - w, FocusGold);
+    }
   }
 }
 
@@ -234,6 +270,16 @@ void ImageView::mousePressEvent(QMouseEvent* e) {
   pressed_ = e->button() == Qt::LeftButton;
   const QPoint at = e->position().toPoint();
   if (onMouseDown) onMouseDown(e->button(), at.x(), at.y());
+}
+
+void ImageView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !onDoubleClick) {
+    mousePressEvent(e);
+    return;
+  }
+  pressed_ = true;
+  const QPoint at = e->position().toPoint();
+  onDoubleClick(at.x(), at.y());
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* e) {
@@ -371,6 +417,7 @@ void TablePresentation::DoDrawSeatHand(const SeatHand& hand) {
                   hand.faceUp);
   }
   v->repaint();
+  if (p == 0 && onLocalHandDrawn && !pacer_.playing()) onLocalHandDrawn();
 }
 
 void TablePresentation::DoShowRank(int position, const std::string& text) {

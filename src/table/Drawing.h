@@ -40,10 +40,24 @@ inline constexpr int SmallHandWidth = 180, SmallHandHeight = 41;
 inline constexpr int LocalTokenWidth = 129, LocalTokenHeight = 45;
 inline constexpr int SmallTokenWidth = 64, SmallTokenHeight = 5;
 
+// What the local hand shows on top of its cards on the player's turn: the
+// cards that cannot be played now dimmed, a thin line on those that go only
+// with the joker, and the frame of the card chosen by the keyboard. By entry.
+struct HandMarks {
+  std::array<uint8_t, CardStack::Capacity> dim{};
+  std::array<uint8_t, CardStack::Capacity> withJoker{};
+  int focus = -1;
+};
+inline constexpr QRgb FocusGold = 0xffffc000;
+inline constexpr QRgb JokerLineBlue = 0xff2060ff;
+
 // The primitives draw on 32-bit images (Format_RGB32) and clip to them.
 void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
 void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
-void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp);
+void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp,
+              const HandMarks* marks = nullptr);
+// The dimmed colour of a pixel of a card that cannot be played.
+QRgb Dimmed(QRgb pixel);
 void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area,
                    bool faceUp);
 // Index of the full-size card whose drawn part is under (x, y), the topmost
@@ -77,6 +91,9 @@ class ImageView : public QWidget {
   std::function<void(Qt::MouseButton, int x, int y)> onMouseDown;
   // The left button pressed and released over the control.
   std::function<void()> onClick;
+  // The left button's second press of a double click; without it the second
+  // press is one more press.
+  std::function<void(int x, int y)> onDoubleClick;
   // Paints so far; the game's animation steps paint at once.
   int paintCount = 0;
 
@@ -84,6 +101,7 @@ class ImageView : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
 
  private:
   QImage canvas_;
@@ -139,6 +157,9 @@ class TablePresentation : public Presentation {
   void PlayCue(int cue) override;
   void Pause(int milliseconds) override;
   void SetStatusText(int panel, std::string_view text);
+  // After the local hand has been drawn with nothing left to show, so that
+  // the window can add its marks.
+  std::function<void()> onLocalHandDrawn;
 
  private:
   static bool ValidPosition(int p) { return p >= 0 && p < MaxSeats; }
