@@ -2,7 +2,10 @@
 // may be played, why a card is refused, and what a screen reader is told.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -310,6 +313,25 @@ TEST_F(Refusals, SayWhatTheTableAllows) {
     EXPECT_EQ(WhyNotPlayable(game, c.card, c.withJoker).toStdString(), c.want);
     game.EndGame();
   }
+}
+
+TEST(NoAudio, TheWindowSaysSoOnceInTheChatLog) {
+  auto form = MakeWindow();
+  QTemporaryFile wave;
+  ASSERT_TRUE(wave.open());
+  wave.write("RIFF");
+  wave.flush();
+  form->SetSoundSource([&] {
+    SoundSettings s;
+    s.enabled = true;
+    s.files[0] = QFile::encodeName(wave.fileName()).toStdString();
+    return s;
+  });
+  form->cues.hasAudioOutput = [] { return false; };
+  form->PlayCue(1);
+  form->PlayCue(1);
+  const QString all = Ui(*form).RichEdit1->toPlainText();
+  EXPECT_EQ(all.count(U("※ 音を鳴らせません")), 1) << all.toStdString();
 }
 
 TEST(HandText, CardNamesAndLabels) {

@@ -34,6 +34,8 @@ void TForm1::SetUpHandControls() {
   view.onLocalHandDrawn = [this] { RefreshOwnHand(); };
   connect(&mainThread, &QtMainThread::played, this, [this] { RefreshOwnHand(); });
 
+  cues.onNoAudio = [this] { AppendChatText(U("※ 音を鳴らせません: 音声の出力が見つかりません")); };
+
   Image1->setAccessibleName(U("場"));
   Button1->setAccessibleDescription(U("パスします（手札で P キー）"));
   Button2->setAccessibleDescription(U("手札をスートの順と数の順で並べ替えます"));
