@@ -6,12 +6,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -83,7 +83,7 @@ TForm2::TForm2(TForm1& main, SettingsFile settings)
 
   showMessage = [this](const QString& text) {
     QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : static_cast<QWidget*>(&main_);
-    QMessageBox::warning(owner, U("カルネ"), text);
+    ShowWarning(owner, U("カルネ"), text);
   };
   LoadConnectSettings();
 }

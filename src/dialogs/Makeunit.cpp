@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "game/Players.h"
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -77,7 +77,7 @@ TForm4::TForm4(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   setFixedSize(363, 231);
   move(352, 200);
 
-  showMessage = [this](const QString& text) { QMessageBox::warning(this, U("カルネ"), text); };
+  showMessage = [this](const QString& text) { ShowWarning(this, U("カルネ"), text); };
 }
 
 TForm4::~TForm4() {
