@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryFile>
 #include <QTest>
@@ -332,6 +333,22 @@ TEST(NoAudio, TheWindowSaysSoOnceInTheChatLog) {
   form->PlayCue(1);
   const QString all = Ui(*form).RichEdit1->toPlainText();
   EXPECT_EQ(all.count(U("※ 音を鳴らせません")), 1) << all.toStdString();
+}
+
+// At its designed place where that fits, else pulled back onto the screen
+// (run with QT_SCALE_FACTOR=2 to see the scaled case).
+TEST(Placement, TheMainWindowOpensOnTheScreen) {
+  auto form = MakeWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const QRect available = form->screen()->availableGeometry();
+  const QRect frame = form->frameGeometry();
+  EXPECT_TRUE(available.contains(frame.topLeft()));
+  if (frame.width() <= available.width() && frame.height() <= available.height()) {
+    EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y();
+  }
+  if (available.contains(QRect(QPoint(271, 101), frame.size()))) {
+    EXPECT_EQ(form->pos(), QPoint(271, 101));
+  }
 }
 
 TEST(HandText, CardNamesAndLabels) {

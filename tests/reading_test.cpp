@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "table/MessageBox.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 #include "table/Translations.h"
 
@@ -105,6 +106,30 @@ TEST(MessageBoxes, InTheWindowsFontWithPhraseLinesAndJapaneseButtons) {
   EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), U("キャンセル"));
   qApp->removeTranslator(ja);
   delete ja;
+}
+
+TEST(Placement, WindowsStayOnTheScreen) {
+  struct Case {
+    const char* what;
+    QPoint wanted;
+    QSize outer;
+    QRect available;
+    QPoint want;
+  };
+  const Case cases[] = {
+      {"fits as designed", {271, 101}, {640, 492}, {0, 0, 1920, 1040}, {271, 101}},
+      {"scale 2: the screen is half as wide", {271, 101}, {640, 492}, {0, 0, 960, 520}, {271, 28}},
+      {"too far right", {271, 101}, {640, 492}, {0, 0, 800, 600}, {160, 101}},
+      {"taller than the screen: the title bar stays on it",
+       {271, 101},
+       {640, 492},
+       {0, 30, 800, 400},
+       {160, 30}},
+      {"a second screen to the left", {-500, 50}, {300, 200}, {-1280, 0, 1280, 1024}, {-500, 50}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OnScreen(c.wanted, c.outer, c.available), c.want) << c.what;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -125,7 +126,7 @@ ConnectSettings TForm2::ReadFields(UnwritableText& unwritable) const {
 }
 
 void TForm2::ShowFromMainWindow() {
-  move(main_.pos() + QPoint(100, 100));
+  MoveOnScreen(*this, main_.pos() + QPoint(100, 100));
   show();
   raise();
   activateWindow();

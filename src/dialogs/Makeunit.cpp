@@ -11,6 +11,7 @@
 #include "game/Players.h"
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -75,7 +76,7 @@ TForm4::TForm4(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   setFixedSize(363, 231);
-  move(352, 200);
+  MoveOnScreen(*this, QPoint(352, 200));
 
   showMessage = [this](const QString& text) { ShowWarning(this, U("カルネ"), text); };
 }

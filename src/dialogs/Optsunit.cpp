@@ -11,6 +11,7 @@
 
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -130,7 +131,7 @@ bool TForm6::SaveSoundSettings(QString& message) {
 }
 
 void TForm6::ShowFromMainWindow() {
-  move(main_.pos() + QPoint(100, 100));
+  MoveOnScreen(*this, main_.pos() + QPoint(100, 100));
   show();
   raise();
   activateWindow();

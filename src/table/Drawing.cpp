@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 
 #include "table/QtMainThread.h"
 #include "table/QtText.h"
@@ -263,6 +264,10 @@ void ImageView::paintEvent(QPaintEvent*) {
   ++paintCount;
   if (canvas_.isNull()) return;
   QPainter p(this);
+  // At a whole scale factor every pixel becomes a square of pixels, sharp;
+  // at 1.5 and the like they would come out of uneven widths.
+  const qreal ratio = devicePixelRatioF();
+  if (ratio != std::floor(ratio)) p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(0, 0, transparentWhite_ ? Shown() : canvas_);
 }
 
@@ -374,7 +379,18 @@ void TablePresentation::PlayCue(int cue) {
 }
 
 void TablePresentation::Pause(int milliseconds) {
+  if (marked_ && !pacer_.playing() && QtMainThread::PauseSteps(milliseconds) > 0)
+    MarkLocalHand(lastLocal_, nullptr);
   pacer_.Pause(milliseconds);
+}
+
+void TablePresentation::MarkLocalHand(const SeatHand& hand, const HandMarks* marks) {
+  ImageView* v = c_.handImages[0];
+  if (!cards_ || !v || pacer_.playing() || !pacer_.showing()) return;
+  lastLocal_ = hand;
+  DrawHand(hand.cards, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true, marks);
+  marked_ = marks != nullptr;
+  v->update();
 }
 
 void TablePresentation::DoResetSeatDisplay() {
@@ -411,6 +427,8 @@ void TablePresentation::DoDrawSeatHand(const SeatHand& hand) {
   ImageView* v = c_.handImages[static_cast<size_t>(p)];
   if (!v) return;
   if (p == 0) {
+    lastLocal_ = hand;
+    marked_ = false;
     DrawHand(hand.cards, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true);
   } else {
     DrawSmallHand(hand.cards, *cards_, v->Canvas(), {0, 0, SmallHandWidth, SmallHandHeight},

@@ -160,6 +160,10 @@ class TablePresentation : public Presentation {
   // After the local hand has been drawn with nothing left to show, so that
   // the window can add its marks.
   std::function<void()> onLocalHandDrawn;
+  // The local hand, drawn now with the window's marks (none for nullptr);
+  // only while nothing waits to be shown. The marks go again as soon as a
+  // line starts to show, since they were the state before it.
+  void MarkLocalHand(const SeatHand& hand, const HandMarks* marks);
 
  private:
   static bool ValidPosition(int p) { return p >= 0 && p < MaxSeats; }
@@ -176,6 +180,8 @@ class TablePresentation : public Presentation {
   const CardsDLL* cards_ = nullptr;
   const TokenBitmaps* tokens_ = nullptr;
   CuePlayer* cues_ = nullptr;
+  SeatHand lastLocal_;  // the local hand as last drawn
+  bool marked_ = false;
 };
 
 }  // namespace karune

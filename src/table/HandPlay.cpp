@@ -231,9 +231,7 @@ void TForm1::RefreshOwnHand() {
     marks.focus = ChosenEntry();
     marked = marked || marks.focus >= 0;
   }
-  DrawHand(hand, *cards, Image2->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true,
-           marked ? &marks : nullptr);
-  Image2->update();
+  view.MarkLocalHand(shown, marked ? &marks : nullptr);
 }
 
 void TForm1::UpdateAccessibleNames() {

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "net/Catalogue.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 #include "table/Resources.h"
 
@@ -300,7 +301,7 @@ void TForm1::BuildControls() {
   setMinimumSize(kClientWidth, kMinHeight);
   setMaximumWidth(kClientWidth);
   resize(kClientWidth, kDesignHeight);
-  move(271, 101);
+  MoveOnScreen(*this, QPoint(271, 101));
   Edit6->setFocus();
 }
 
