@@ -331,6 +331,33 @@ TEST(HandCardAt, AnswersTheCardThatShowsAtEveryPoint) {
   }
 }
 
+// The corner index of every card (its rank and suit, inside (2, 2)-(12, 34)
+// of the card) shows whole, however many cards the hand holds: a player of
+// three seats starts with up to 18.
+TEST(HandStep, EveryCardsIndexShows) {
+  const auto set = PatternSet();
+  const Rect area{0, 0, LocalHandWidth, LocalHandHeight};
+  for (int n = 13; n <= 18; ++n) {
+    for (const std::vector<int>& raised : {std::vector<int>{}, {0, n - 1}, {n / 2}}) {
+      SCOPED_TRACE(::testing::Message() << n << " cards, " << raised.size() << " raised");
+      std::vector<int> codes;
+      for (int i = 1; i <= n; ++i) codes.push_back(i);
+      const CardStack hand = Hand(codes, raised);
+      QImage canvas = Canvas(LocalHandWidth, LocalHandHeight, kUnder);
+      DrawHand(hand, *set, canvas, area, true);
+      const int step = HandStep(n, LocalHandWidth, CardWidth);
+      for (int i = 0; i < n; ++i) {
+        const int cx = i * step, cy = hand[i].selected ? 0 : 11;
+        int hidden = 0;
+        for (int y = cy + 2; y < cy + 34; ++y)
+          for (int x = cx + 2; x < cx + 12; ++x)
+            if (qRed(canvas.pixel(x, y)) != 3 * codes[static_cast<size_t>(i)]) ++hidden;
+        EXPECT_EQ(hidden, 0) << "card " << i;
+      }
+    }
+  }
+}
+
 TEST(TableCellRect, RankAcrossSuitDown) {
   struct Case {
     int code;
