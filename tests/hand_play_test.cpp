@@ -172,6 +172,9 @@ TEST(HandKeys, TheChosenCardRisesAndIsFramedAndNamed) {
   EXPECT_TRUE(t.Raised(8));
   EXPECT_EQ(t.hand()->accessibleName(), U("クラブの9"));
   EXPECT_TRUE(t.hand()->accessibleDescription().startsWith(U("あなたの番です")));
+  EXPECT_EQ(t.form->seats.seatPanels[0]->accessibleName(), U("自分の席: me"));
+  EXPECT_EQ(t.form->seats.seatPanels[0]->accessibleDescription(), U("あなたの番です"));
+  EXPECT_EQ(t.form->seats.seatPanels[2]->accessibleName(), U("席 2: c"));
   const int x = t.IndexOf(8) * HandStep(OwnHand(*t.form).count, LocalHandWidth, CardWidth);
   EXPECT_EQ(t.hand()->canvas().pixel(x, 40), FocusGold)
       << "the frame shows while the hand has the keys";
@@ -192,6 +195,7 @@ TEST(HandKeys, TheChosenCardRisesAndIsFramedAndNamed) {
   QTest::keyClick(t.hand(), Qt::Key_Return);
   EXPECT_EQ(t.Next(), "T05");
   EXPECT_FALSE(t.hand()->accessibleDescription().startsWith(U("あなたの番です")));
+  EXPECT_EQ(t.form->seats.seatPanels[0]->accessibleDescription(), QString());
 }
 
 TEST(HandMouse, DoubleClickPlaysAndSaysWhyNot) {
