@@ -259,6 +259,11 @@ TEST(HandMarks, OnTheTurnTheCardsThatCannotGoAreDimmed) {
   // With the nine raised, the joker lights up: it can go with it.
   QTest::mouseClick(t.hand(), Qt::LeftButton, {}, QPoint(t.IndexOf(8) * step + 5, 60));
   EXPECT_EQ(shown(JokerCode), face(JokerCode));
+  // KARUNE_SHOT=file.png keeps a picture of the window as it is now.
+  if (!qEnvironmentVariableIsEmpty("KARUNE_SHOT")) {
+    t.hand()->setFocus();
+    t.form->grab().save(qEnvironmentVariable("KARUNE_SHOT"));
+  }
   // Not our turn any more: no marks.
   QTest::mouseClick(t.hand(), Qt::LeftButton, {}, QPoint(t.IndexOf(5) * step + 5, 60));
   QTest::mouseClick(t.hand(), Qt::RightButton, {}, QPoint(t.IndexOf(5) * step + 5, 60));

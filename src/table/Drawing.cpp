@@ -135,7 +135,7 @@ void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
 
 QRgb Dimmed(QRgb pixel) {
   // Darker, toward the cloth: the picture stays readable.
-  const auto mix = [](int c, int to) { return (c * 5 + to * 3) / 8; };
+  const auto mix = [](int c, int to) { return (c * 3 + to) / 4; };
   return qRgb(mix(qRed(pixel), 0), mix(qGreen(pixel), 64), mix(qBlue(pixel), 0));
 }
 
