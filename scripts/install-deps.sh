@@ -3,11 +3,15 @@
 # those that are missing.
 # Needs root, or sudo for a normal user. With "fuzz", also clang and its
 # libFuzzer runtime, which only `make fuzz` uses.
+# avahi-daemon and dbus-daemon are for the LAN discovery test, which runs a
+# daemon of its own on a bus of its own; one the system may start beside it
+# does not disturb it.
 set -eu
 
 PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-ipafont-gothic clang-format \
-  dpkg-dev file lintian appstream desktop-file-utils qt6-translations-l10n"
+  dpkg-dev file lintian appstream desktop-file-utils \
+  libavahi-client-dev avahi-daemon dbus-daemon qt6-translations-l10n"
 if [ "${1:-}" = fuzz ]; then
   PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 fi

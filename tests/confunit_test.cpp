@@ -119,6 +119,34 @@ TEST_F(SettingsTest, OnlySoundThenConnectAppendsTheSection) {
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
 }
 
+TEST_F(SettingsTest, RecordSettingsKeepTheirDefaultsUnlessReadable) {
+  const struct {
+    const char* file;
+    bool keep;
+    int max;
+  } cases[] = {
+      {"", true, 200},
+      {"[RECORDS]\r\nKeep=0\r\nMax=5\r\n", false, 5},
+      {"[records]\r\nkeep=false\r\nmax=1\r\n", false, 1},
+      {"[RECORDS]\r\nKeep=1\r\nMax=0\r\n", true, 200},
+      {"[RECORDS]\r\nKeep=yes\r\nMax=-3\r\n", true, 200},
+      {"[RECORDS]\r\nMax=12x\r\n", true, 200},
+      {"[RECORDS]\r\nMax=99999999999\r\n", true, 200},
+  };
+  for (const auto& c : cases) {
+    WriteFile(c.file);
+    const RecordSettings r = File().LoadRecordSettings();
+    EXPECT_EQ(r.keep, c.keep) << c.file;
+    EXPECT_EQ(r.max, c.max) << c.file;
+  }
+  // Saved in a section of its own, the others left as they were.
+  WriteFile("[CONNECT]\r\nNick=a\r\n");
+  std::string error;
+  ASSERT_TRUE(File().SaveRecordSettings({false, 30}, error)) << error;
+  EXPECT_EQ(ReadFile(), "[CONNECT]\r\nNick=a\r\n\r\n[RECORDS]\r\nKeep=0\r\nMax=30\r\n\r\n");
+  EXPECT_EQ(File().LoadConnectSettings().handle, "a");
+}
+
 TEST_F(SettingsTest, UnwritableFileReportsItsPath) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   chmod(dir.c_str(), 0500);

@@ -18,3 +18,8 @@ add_test(NAME karune_install
           -DCMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR} -DCMAKE_INSTALL_DOCDIR=${CMAKE_INSTALL_DOCDIR}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/install_check.cmake)
 set_tests_properties(karune_install PROPERTIES LABELS unit TIMEOUT 120)
+
+# The replay viewer against a game the window played live.
+karune_test(replay_view_tests THREADS
+  SOURCES window_main.cpp replay_view_test.cpp
+  LIBS karune_dialogs Qt6::Test)

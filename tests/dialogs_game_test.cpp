@@ -405,6 +405,62 @@ TEST_F(DialogsTest, AnUnwritableSettingsFileIsReportedOnceTheConnectionIsUp) {
   EXPECT_TRUE(Connected());
 }
 
+// Browses while shown in client mode, announces while this copy hosts, and
+// lists what is found below the designed controls, which keep their places.
+TEST_F(DialogsTest, HostsFoundOnTheLanAreListedAndChosenIntoTheFields) {
+  MakeDialogs();
+  const QSize designed = connect().size();
+  const QRect button = connect().Button1->geometry();
+  EXPECT_FALSE(connect().lanBrowsing());
+  Ui(*form).MENU_CONNECT->trigger();
+  Fill(false, U("me"), U(""), U("10000"));
+  EXPECT_TRUE(connect().lanBrowsing());
+  // None found: the dialog as designed.
+  EXPECT_FALSE(connect().LanHosts->isVisible());
+  EXPECT_EQ(connect().size(), designed);
+
+  connect().ShowLanHosts({{"太郎 @ desk", "太郎", "192.0.2.7", 10001},
+                          {"hanako @ lap", "hanako", "fe80::1%eth0", 10002}});
+  ASSERT_TRUE(connect().LanHosts->isVisible());
+  ASSERT_EQ(connect().LanHosts->count(), 2);
+  EXPECT_EQ(connect().LanHosts->item(0)->text(), U("太郎  192.0.2.7:10001"));
+  EXPECT_GT(connect().height(), designed.height());
+  EXPECT_EQ(connect().Button1->geometry(), button);
+  QTest::mouseClick(connect().LanHosts->viewport(), Qt::LeftButton, {},
+                    connect().LanHosts->visualItemRect(connect().LanHosts->item(1)).center());
+  EXPECT_EQ(connect().Edit2->text(), U("fe80::1%eth0"));
+  EXPECT_EQ(connect().Edit3->text(), U("10002"));
+  EXPECT_EQ(connect().Edit1->text(), U("me"));
+
+  // Host mode neither browses nor lists; nor does the hidden dialog.
+  connect().RadioButton1->setChecked(true);
+  EXPECT_FALSE(connect().lanBrowsing());
+  EXPECT_FALSE(connect().LanHosts->isVisible());
+  EXPECT_EQ(connect().size(), designed);
+  connect().RadioButton2->setChecked(true);
+  EXPECT_TRUE(connect().lanBrowsing());
+  connect().close();
+  EXPECT_FALSE(connect().lanBrowsing());
+
+  // Hosting announces, until the host stops.
+  EXPECT_FALSE(connect().lanAnnouncing());
+  Ui(*form).MENU_CONNECT->trigger();
+  Fill(true, U("me"), U(""), QString::number(FreePort()));
+  connect().Button1Click();
+  ASSERT_TRUE(Connected());
+  EXPECT_TRUE(connect().lanAnnouncing());
+  Disconnect();
+  EXPECT_FALSE(connect().lanAnnouncing());
+}
+
+// A host started before the dialogs were made (from the command line).
+TEST_F(DialogsTest, AHostStartedBeforeTheDialogsIsAnnouncedToo) {
+  std::string error;
+  ASSERT_EQ(form->StartConnection({true, "host", "", "0"}, error), 0) << error;
+  MakeDialogs();
+  EXPECT_TRUE(connect().lanAnnouncing());
+}
+
 // ---------------------------------------------------------------------------
 // Player selection
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 // Allocations that Qt's font and platform layers keep until the process ends.
@@ -28,6 +30,9 @@ extern "C" const char* __tsan_default_suppressions() {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The game records of windows made here stay out of the user's own.
+  QTemporaryDir data(QDir::tempPath() + QStringLiteral("/karune-test-data-XXXXXX"));
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 // karune-bot: a headless computer player, or a headless host that seats
 // players and runs games. One line per finished game on standard output.
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,10 @@
 #include "bot/Bot.h"
 #include "bot/Text.h"
 #include "client/Guesunit.h"
+#include "client/Record.h"
 #include "handover/MainThread.h"
+#include "net/Discovery.h"
+#include "net/Sjis.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ constexpr char kUsage[] =
     "Usage:\n"
     "  karune-bot --connect ADDRESS [--port P] --handle H [--strategy S] [--games N]\n"
     "  karune-bot --serve [--port P] --handle H --start A,B,C[,...] [--games N] [--strategy S]\n"
+    "  karune-bot --replay FILE\n"
     "\n"
     "Plays Sevens as a computer player. With --connect it logs in to a host, plays\n"
     "its seat whenever it is its turn and watches otherwise; it leaves after N\n"
@@ -36,6 +41,9 @@ constexpr char kUsage[] =
     "\n"
     "Each finished game prints one line:\n"
     "  game N: HANDLE=SCORE ... digest=HEX\n"
+    "With --replay it plays a game record through without any connection and\n"
+    "prints the line the copy that kept it printed; it fails when the record\n"
+    "ends in another state than the one it names.\n"
     "\n"
     "Options:\n"
     "  --port P        TCP port (default %s; with --serve, 0 takes a free one)\n"
@@ -47,7 +55,8 @@ constexpr char kUsage[] =
     "  --pace P        off (default) or real: keep the game's animation pauses\n"
     "  --help          this text\n"
     "\n"
-    "Exit status: 0 done, 1 the connection failed or the handle was refused,\n"
+    "Exit status: 0 done, 1 the connection failed or the handle was refused\n"
+    "(--replay: the record cannot be read or its replay ends elsewhere),\n"
     "2 bad arguments.\n";
 
 std::string Usage() {
@@ -112,6 +121,7 @@ std::string Handle(std::string_view utf8, const char* option) {
 struct Options {
   BotSettings bot;
   bool help = false;
+  std::optional<std::string> replay;
 };
 
 Options Parse(int argc, char** argv) {
@@ -155,6 +165,8 @@ Options Parse(int argc, char** argv) {
       slot = &think;
     else if (name == "--pace")
       slot = &pace;
+    else if (name == "--replay")
+      slot = &o.replay;
     else
       throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     if (!inlineValue) {
@@ -165,6 +177,11 @@ Options Parse(int argc, char** argv) {
     *slot = std::string(value);
   }
 
+  if (o.replay) {
+    if (serve || connect || handle || port || start || games || strategy || seed || think || pace)
+      throw UsageError{"--replay takes no other option"};
+    return o;
+  }
   if (serve == connect.has_value())
     throw UsageError{"give exactly one of --connect ADDRESS and --serve"};
   if (!handle) throw UsageError{"--handle is required"};
@@ -241,6 +258,41 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
+// Plays a record through headlessly: the result line, and whether the
+// record's own digest is where the replay ends.
+int Replay(const std::string& path) {
+  std::string error;
+  const std::optional<karune::GameRecord> record = karune::ReadRecordFile(path, error);
+  if (!record) {
+    std::fprintf(stderr, "karune-bot: %s\n", error.c_str());
+    return ExitFailed;
+  }
+  karune::NullPresentation view;
+  karune::GameState game(view);
+  std::string result;
+  game.onGameEnd = [&](const karune::GameState& g) {
+    result = karune::bot::ResultLine(record->number, g);
+  };
+  const karune::ReplayOutcome outcome = karune::ReplayRecord(*record, game);
+  if (!outcome.ended) result = karune::bot::ResultLine(record->number, game);
+  std::printf("%s\n", Terminal(result).c_str());
+  if (record->finished != outcome.ended) {
+    std::fprintf(stderr, "karune-bot: the record says the game %s, its replay %s\n",
+                 record->finished ? "ended" : "was cut short",
+                 outcome.ended ? "ends it" : "does not end it");
+    return ExitFailed;
+  }
+  if (outcome.digest != record->digest) {
+    std::fprintf(stderr,
+                 "karune-bot: the replay ends in digest %016" PRIx64
+                 ", the record names %016" PRIx64 "\n",
+                 outcome.digest, record->digest);
+    return ExitFailed;
+  }
+  if (!record->finished) std::fprintf(stderr, "karune-bot: the game was cut short\n");
+  return ExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +307,7 @@ int main(int argc, char** argv) {
     std::fputs(Usage().c_str(), stdout);
     return ExitOk;
   }
+  if (options.replay) return Replay(*options.replay);
   const BotSettings& settings = options.bot;
 
   std::signal(SIGINT, OnSignal);
@@ -274,6 +327,7 @@ int main(int argc, char** argv) {
   }
   bool leaving = false;
   bool announced = !settings.connect.hostMode;
+  std::optional<karune::LanAnnouncer> lan;  // the host on the LAN, while it runs
   while (!bot.done()) {
     main.ProcessPending(bot.NextWait(std::chrono::milliseconds(50)));
     bot.RunDue();
@@ -281,6 +335,7 @@ int main(int argc, char** argv) {
     if (!announced && bot.synced()) {
       announced = true;
       std::fprintf(stderr, "karune-bot: listening on port %d\n", bot.connection().port());
+      lan.emplace(karune::sjis::ToUtf8Marking(settings.connect.handle), bot.connection().port());
     }
     if (interrupted && !leaving) {
       leaving = true;

@@ -198,7 +198,7 @@ void ClientConnection::HandleLine(const char* text) {
       if (lobby_.OnScoreLine(l)) view_.ScoreListChanged();
       break;
     default:
-      if (line::ApplyGameLine(game_, l)) view_.GameLineApplied(l[0]);
+      if (recorder_.Apply(game_, l)) view_.GameLineApplied(l[0]);
       break;
   }
 }
@@ -216,6 +216,7 @@ void ClientConnection::Teardown() {
 }
 
 void ClientConnection::BeginEnd() {
+  recorder_.ConnectionEnded(game_);
   // Still connected() until the end is complete, as seen from outside; with
   // the connection gone, nothing more is sent.
   sock_->ReleaseConnection(std::move(client_->conn));

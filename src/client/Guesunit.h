@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/Lobby.h"
+#include "client/Record.h"
 #include "game/Game.h"
 #include "handover/MainThread.h"
 #include "host/Hostunit.h"
@@ -102,6 +103,8 @@ class ClientConnection {
   SockTCP* sock() { return sock_.get(); }
   Lobby& lobby() { return lobby_; }
   GameState& game() { return game_; }
+  // Keeps the games this copy applies; off until configured.
+  GameRecorder& recorder() { return recorder_; }
 
  private:
   friend class GuesProc;
@@ -119,6 +122,7 @@ class ClientConnection {
   ClientView& view_;
   DeckSource& deck_;
   Lobby lobby_;
+  GameRecorder recorder_;
 
   std::string ownHandle_;
   std::string hostAddress_;

@@ -6,10 +6,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTimer>
 
+#include "net/Sjis.h"
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
 #include "table/Placement.h"
@@ -33,6 +36,13 @@ QLineEdit* Field(QWidget* parent, int y, int width) {
   auto* e = new QLineEdit(parent);
   e->setGeometry(128, y, width, 23);
   return e;
+}
+
+// The dialog as designed, and with the list of hosts on the LAN below.
+constexpr int DialogWidth = 345, DialogHeight = 220, DialogHeightWithHosts = 332;
+
+bool IsHostState(MenuState s) {
+  return s == MenuState::HostIdle || s == MenuState::HostSelecting || s == MenuState::HostGame;
 }
 
 }  // namespace
@@ -80,13 +90,29 @@ TForm2::TForm2(TForm1& main, SettingsFile settings)
   setTabOrder(RadioButton2, Edit1);
   setTabOrder(Edit1, Edit2);
   setTabOrder(Edit2, Edit3);
-  setFixedSize(345, 220);
+  setFixedSize(DialogWidth, DialogHeight);
+
+  LanHostsLabel = new QLabel(U("LAN上のサーバー"), this);
+  LanHostsLabel->setObjectName(QStringLiteral("LanHostsLabel"));
+  LanHostsLabel->setGeometry(12, 220, 321, 17);
+  LanHosts = new QListWidget(this);
+  LanHosts->setObjectName(QStringLiteral("LanHosts"));
+  LanHosts->setGeometry(8, 240, 329, 84);
+  LanHostsLabel->hide();
+  LanHosts->hide();
+  connect(LanHosts, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { LanHostChosen(LanHosts->row(item)); });
+  connect(LanHosts, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { LanHostChosen(LanHosts->row(item)); });
+  connect(RadioButton2, &QRadioButton::toggled, this, [this] { UpdateLanBrowsing(); });
 
   showMessage = [this](const QString& text) {
     QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : static_cast<QWidget*>(&main_);
     ShowWarning(owner, U("カルネ"), text);
   };
   LoadConnectSettings();
+  // A host started from the command line is up before the dialogs are made.
+  UpdateLanAnnouncement();
 }
 
 void TForm2::LoadConnectSettings() {
@@ -149,6 +175,7 @@ void TForm2::Button1Click() {
     showMessage(FromSjis(error));
     return;
   }
+  UpdateLanAnnouncement();
   QString saveError;
   const bool saved = SaveConnectSettings(saveError);
   hide();
@@ -163,6 +190,7 @@ void TForm2::Button2Click() {
 
 void TForm2::ConnectionEnded() {
   Button1->setEnabled(true);
+  UpdateLanAnnouncement();
   if (!main_.LoginRefused()) return;
   // The host said no to the handle: without a word the user would only see
   // the window fall back to not connected. Told once the end handling is over.
@@ -177,6 +205,69 @@ void TForm2::FormClose() {
 void TForm2::closeEvent(QCloseEvent* e) {
   FormClose();
   QWidget::closeEvent(e);
+}
+
+void TForm2::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  UpdateLanBrowsing();
+}
+
+void TForm2::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  UpdateLanBrowsing();
+}
+
+void TForm2::UpdateLanBrowsing() {
+  const bool wanted = isVisible() && RadioButton2->isChecked();
+  if (wanted == (lanBrowser_ != nullptr)) return;
+  ++lanGeneration_;
+  if (!wanted) {
+    lanBrowser_.reset();
+    ShowLanHosts({});
+    return;
+  }
+  // Reports come on the browser's thread and are shown on this one.
+  const unsigned generation = lanGeneration_;
+  lanBrowser_ = std::make_unique<LanBrowser>([this, generation](std::vector<LanHost> hosts) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, hosts = std::move(hosts)] {
+          if (generation == lanGeneration_) ShowLanHosts(hosts);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TForm2::UpdateLanAnnouncement() {
+  if (!IsHostState(main_.menuState())) {
+    lanAnnouncer_.reset();
+  } else if (!lanAnnouncer_) {
+    lanAnnouncer_ =
+        std::make_unique<LanAnnouncer>(sjis::ToUtf8Marking(main_.OwnHandle()), main_.HostPort());
+  }
+}
+
+void TForm2::ShowLanHosts(const std::vector<LanHost>& hosts) {
+  lanHosts_ = hosts;
+  LanHosts->clear();
+  for (const LanHost& h : hosts) {
+    const QString who = QString::fromStdString(h.handle.empty() ? h.name : h.handle);
+    auto* item = new QListWidgetItem(
+        QStringLiteral("%1  %2:%3").arg(who, QString::fromStdString(h.address)).arg(h.port),
+        LanHosts);
+    item->setToolTip(QString::fromStdString(h.name));
+  }
+  const bool any = !hosts.empty();
+  LanHostsLabel->setVisible(any);
+  LanHosts->setVisible(any);
+  setFixedSize(DialogWidth, any ? DialogHeightWithHosts : DialogHeight);
+}
+
+void TForm2::LanHostChosen(int row) {
+  if (row < 0 || row >= static_cast<int>(lanHosts_.size())) return;
+  const LanHost& h = lanHosts_[static_cast<size_t>(row)];
+  Edit2->setText(QString::fromStdString(h.address));
+  Edit3->setText(QString::number(h.port));
 }
 
 }  // namespace karune

@@ -4,15 +4,21 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "client/Guesunit.h"
+#include "net/Discovery.h"
 #include "settings/Confunit.h"
 
 class QCloseEvent;
+class QHideEvent;
+class QShowEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 
@@ -37,6 +43,10 @@ class TForm2 : public QWidget {
   QLineEdit* Edit3 = nullptr;  // port
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
+  // The hosts found on the LAN, below the buttons; shown only while there
+  // are any, in client mode.
+  QLabel* LanHostsLabel = nullptr;
+  QListWidget* LanHosts = nullptr;
 
   // Tells the user something; a modal message box unless a test records it.
   std::function<void(const QString&)> showMessage;
@@ -55,8 +65,17 @@ class TForm2 : public QWidget {
 
   const SettingsFile& settingsFile() const { return settings_; }
 
+  // The hosts the LAN browser reports, on the main thread.
+  void ShowLanHosts(const std::vector<LanHost>& hosts);
+  // A listed host chosen: its address and port go into the fields.
+  void LanHostChosen(int row);
+  bool lanBrowsing() const { return lanBrowser_ != nullptr; }
+  bool lanAnnouncing() const { return lanAnnouncer_ != nullptr; }
+
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   void FormClose();
@@ -64,8 +83,18 @@ class TForm2 : public QWidget {
   // had characters that Shift-JIS lacks.
   ConnectSettings ReadFields(UnwritableText& unwritable) const;
 
+  // Browses while the dialog is shown in client mode.
+  void UpdateLanBrowsing();
+  // Announces while this copy is a host.
+  void UpdateLanAnnouncement();
+
   TForm1& main_;
   SettingsFile settings_;
+  std::vector<LanHost> lanHosts_;
+  // Reports of a browser already stopped are dropped.
+  unsigned lanGeneration_ = 0;
+  std::unique_ptr<LanBrowser> lanBrowser_;
+  std::unique_ptr<LanAnnouncer> lanAnnouncer_;
 };
 
 }  // namespace karune

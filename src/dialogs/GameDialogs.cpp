@@ -1,12 +1,15 @@
 #include "dialogs/GameDialogs.h"
 
+#include <QFileDialog>
+
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
 
 namespace karune {
 
 GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
     : form(f),
-      form2(std::make_unique<TForm2>(f, std::move(settings))),
+      form2(std::make_unique<TForm2>(f, settings)),
       form4(std::make_unique<TForm4>(f)),
       form5(std::make_unique<TForm5>(f)) {
   form.dialogs.connect = [this] { form2->ShowFromMainWindow(); };
@@ -18,6 +21,37 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
     form2->ConnectionEnded();
     form4->ConnectionEnded();
   };
+  form.SetRecordSettings(settings.LoadRecordSettings());
+  pickRecord = [this] {
+    return QFileDialog::getOpenFileName(&form, QString::fromUtf8("棋譜を開く"),
+                                        QString::fromLocal8Bit(RecordsFolder()),
+                                        QString::fromUtf8("棋譜 (*.txt);;すべてのファイル (*)"));
+  };
+  showMessage = [this](const QString& text) {
+    ShowWarning(&form, QString::fromUtf8("カルネ"), text);
+  };
+  form.dialogs.replay = [this] {
+    const QString path = pickRecord();
+    if (!path.isEmpty()) OpenReplay(path);
+  };
+}
+
+bool GameDialogs::OpenReplay(const QString& path) {
+  replay.reset();
+  if (form.IsConnected()) {
+    // The live game's lines draw on the same table.
+    showMessage(QString::fromUtf8("接続中は棋譜を再生できません。"));
+    return false;
+  }
+  std::string error;
+  std::optional<GameRecord> record = ReadRecordFile(path.toLocal8Bit().toStdString(), error);
+  if (!record) {
+    showMessage(QString::fromUtf8("この棋譜は再生できません。\n") + QString::fromUtf8(error));
+    return false;
+  }
+  replay = std::make_unique<ReplayViewer>(form, std::move(*record));
+  replay->show();
+  return true;
 }
 
 GameDialogs::~GameDialogs() {
@@ -27,6 +61,8 @@ GameDialogs::~GameDialogs() {
   form.dialogs.scoresChanged = nullptr;
   form.dialogs.usersChanged = nullptr;
   form.dialogs.connectionEnded = nullptr;
+  form.dialogs.replay = nullptr;
+  replay.reset();
 }
 
 std::unique_ptr<DialogSet> CreateGameDialogs(TForm1& form) {

@@ -2,11 +2,14 @@
 // window's commands.
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "dialogs/Connunit.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Makeunit.h"
+#include "dialogs/Replay.h"
 #include "dialogs/Scorunit.h"
 #include "settings/Confunit.h"
 
@@ -23,6 +26,13 @@ class GameDialogs : public DialogSet {
   std::unique_ptr<TForm2> form2;  // connection
   std::unique_ptr<TForm4> form4;  // player selection
   std::unique_ptr<TForm5> form5;  // scores
+
+  // The replay viewer: the record picked in a file dialog (tests give the
+  // path instead), or a message saying why it cannot be replayed.
+  std::unique_ptr<ReplayViewer> replay;
+  std::function<QString()> pickRecord;
+  std::function<void(const QString&)> showMessage;
+  bool OpenReplay(const QString& path);
 };
 
 }  // namespace karune

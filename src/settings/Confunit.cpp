@@ -287,6 +287,31 @@ std::string SettingsFile::LoadHomePageAddress(std::string_view fallback) const {
   return v && !v->empty() ? *v : std::string(fallback);
 }
 
+RecordSettings SettingsFile::LoadRecordSettings() const {
+  const IniFile ini = Read();
+  RecordSettings s;
+  if (const std::string* keep = ini.Find("RECORDS", "Keep")) {
+    if (*keep == "0" || *keep == "false") s.keep = false;
+  }
+  if (const std::string* max = ini.Find("RECORDS", "Max")) {
+    int n = 0;
+    bool digits = !max->empty() && max->size() <= 6;
+    for (char c : *max) {
+      if (c < '0' || c > '9') digits = false;
+    }
+    if (digits) n = std::atoi(max->c_str());
+    if (n >= 1) s.max = n;
+  }
+  return s;
+}
+
+bool SettingsFile::SaveRecordSettings(const RecordSettings& s, std::string& error) const {
+  IniFile ini = Read();
+  ini.Set("RECORDS", "Keep", s.keep ? "1" : "0");
+  ini.Set("RECORDS", "Max", std::to_string(s.max));
+  return Write(ini, error);
+}
+
 bool SettingsFile::SaveConnectSettings(const ConnectSettings& s, std::string& error) const {
   IniFile ini = Read();
   ini.Set("CONNECT", "Server", s.hostMode ? "true" : "false");

@@ -43,6 +43,13 @@ class IniFile {
 // (share/karune); with a trailing separator, in the file system's bytes.
 std::string WaveFileDirectory(const std::string& exeDir);
 
+// Game records: whether each game is kept and how many are kept at most,
+// section "RECORDS" (Keep=1, Max=200).
+struct RecordSettings {
+  bool keep = true;
+  int max = 200;
+};
+
 // Sound file names live in memory as the file system spells them (the
 // locale's bytes, UTF-8) and in the file as Shift-JIS.
 class SettingsFile {
@@ -69,6 +76,9 @@ class SettingsFile {
   // written all the same.
   bool SaveSoundSettings(const SoundSettings& s, std::string& error,
                          std::array<bool, 4>* notStored = nullptr) const;
+  // A missing or unreadable value keeps its default.
+  RecordSettings LoadRecordSettings() const;
+  bool SaveRecordSettings(const RecordSettings& s, std::string& error) const;
   // The home page command's address: key "URL" of section "WEB", which only
   // the user writes. A missing or empty key, or no file, gives the fallback.
   std::string LoadHomePageAddress(std::string_view fallback) const;

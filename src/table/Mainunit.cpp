@@ -124,6 +124,22 @@ void TForm1::EnsureCreated() {
   view.Bind(cards.get(), &tokenBitmaps, &cues);
   client =
       std::make_unique<ClientConnection>(mainThread, game, *registry, *this, cards->deckSource);
+  SetRecordSettings(recordSettings_);
+}
+
+void TForm1::SetRecordSettings(const RecordSettings& settings) {
+  recordSettings_ = settings;
+  if (!client) return;
+  client->recorder().Configure(settings, RecordsFolder());
+  client->recorder().onCannotWrite = [this](const std::string& folder) {
+    AppendChatText(U("※ 棋譜を保存できません（%1）").arg(QString::fromLocal8Bit(folder)));
+  };
+}
+
+void TForm1::SetReplaying(bool on) {
+  replaying_ = on;
+  setWindowTitle(on ? U("カルネ - 棋譜再生") : U("カルネ"));
+  ApplyMenuState(menuState());
 }
 
 CardsDLL& TForm1::CardSet() {
@@ -324,6 +340,8 @@ void TForm1::BuildMenu() {
       item(file, "MENU_CONNECT", "接続", QKeySequence(Qt::Key_F11), &TForm1::MENU_CONNECTClick);
   MENU_DISCONNECT = item(file, "MENU_DISCONNECT", "切断", QKeySequence(Qt::CTRL | Qt::Key_X),
                          &TForm1::MENU_DISCONNECTClick);
+  MENU_REPLAY = item(file, "MENU_REPLAY", "棋譜を開く", QKeySequence(Qt::CTRL | Qt::Key_O),
+                     &TForm1::MENU_REPLAYClick);
   MENU_EXIT =
       item(file, "MENU_EXIT", "終了", QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::MENU_EXITClick);
   QMenu* gameMenu = bar->addMenu(U("ゲーム"));
@@ -442,11 +460,14 @@ void TForm1::ApplyMenuState(MenuState state) {
       r = {false, true, false, true, true};
       break;
   }
-  MENU_CONNECT->setEnabled(r.connect);
+  // A replay and a connection share the table: one at a time.
+  MENU_CONNECT->setEnabled(r.connect && !replaying_);
   MENU_DISCONNECT->setEnabled(r.disconnect);
   MENU_START->setEnabled(r.start);
   MENU_STOP->setEnabled(r.stop);
   MENU_SCORE->setEnabled(r.score);
+  MENU_REPLAY->setEnabled(state == MenuState::NotConnected && !replaying_);
+  MENU_REPLAY->setText(replaying_ ? U("棋譜を再生中") : U("棋譜を開く"));
 }
 
 void TForm1::MenuStateChanged(MenuState state) {
@@ -485,7 +506,11 @@ void TForm1::ConnectionEnded() {
 }
 
 void TForm1::MENU_CONNECTClick() {
-  if (dialogs.connect) dialogs.connect();
+  if (dialogs.connect && !replaying_) dialogs.connect();
+}
+
+void TForm1::MENU_REPLAYClick() {
+  if (dialogs.replay && !IsConnected()) dialogs.replay();
 }
 
 void TForm1::MENU_DISCONNECTClick() {

@@ -63,6 +63,7 @@ class TForm1 : public QMainWindow, public ClientView {
     std::function<void()> sound;
     std::function<void()> rules;
     std::function<void()> about;
+    std::function<void()> replay;           // pick a game record and replay it
     std::function<void()> homePage;         // checks and opens homePageAddress
     std::function<void()> scoresChanged;    // a score list line came in
     std::function<void()> usersChanged;     // the user list changed
@@ -99,6 +100,12 @@ class TForm1 : public QMainWindow, public ClientView {
   // The settings in effect once the sound dialog has gone.
   void KeepSoundSettings(const SoundSettings& settings);
   void PlayCue(int cue);
+  // Game records are kept with these settings (none until set).
+  void SetRecordSettings(const RecordSettings& settings);
+  // While a record is replayed on the table, the connection commands are
+  // off and the title says so.
+  void SetReplaying(bool on);
+  bool replaying() const { return replaying_; }
   // The connection object, for tests that look at it.
   ClientConnection* connection() const { return client.get(); }
 
@@ -106,6 +113,7 @@ class TForm1 : public QMainWindow, public ClientView {
   void MENU_CONNECTClick();
   void MENU_DISCONNECTClick();
   void MENU_EXITClick();
+  void MENU_REPLAYClick();
   // With no player selection dialog, the host starts a game with the first
   // three to six users of the user list.
   void MENU_STARTClick();
@@ -190,6 +198,7 @@ class TForm1 : public QMainWindow, public ClientView {
   std::array<QLabel*, 3> StatusPanels{};
 
   QAction *MENU_CONNECT = nullptr, *MENU_DISCONNECT = nullptr, *MENU_EXIT = nullptr;
+  QAction* MENU_REPLAY = nullptr;
   QAction *MENU_START = nullptr, *MENU_SCORE = nullptr, *MENU_STOP = nullptr;
   QAction* MENU_SOUND = nullptr;
   QAction *MENU_RULE = nullptr, *MENU_WEB = nullptr, *About1 = nullptr;
@@ -199,6 +208,8 @@ class TForm1 : public QMainWindow, public ClientView {
   std::unique_ptr<ClientConnection> client;
 
   bool drawAfterPaint_ = false;
+  RecordSettings recordSettings_{false, 0};
+  bool replaying_ = false;
 
   // The local hand by keyboard and mouse, and what it tells (HandPlay.cpp).
   void SetUpHandControls();
