@@ -176,14 +176,14 @@ TEST(HandKeys, TheChosenCardRisesAndIsFramedAndNamed) {
   EXPECT_EQ(t.form->seats.seatPanels[0]->accessibleDescription(), U("あなたの番です"));
   EXPECT_EQ(t.form->seats.seatPanels[2]->accessibleName(), U("席 2: c"));
   const int x = t.IndexOf(8) * HandStep(OwnHand(*t.form).count, LocalHandWidth, CardWidth);
-  EXPECT_EQ(t.hand()->canvas().pixel(x, 40), FocusGold)
+  EXPECT_EQ(t.hand()->Composed().pixel(x, 40), FocusGold)
       << "the frame shows while the hand has the keys";
   QTest::keyClick(t.hand(), Qt::Key_Right);
   EXPECT_FALSE(t.Raised(8)) << "one card raised at a time";
   // Without the keys the frame goes; the raise stays, as a click leaves it.
   Ui(*t.form).Edit6->setFocus();
   const int step = HandStep(OwnHand(*t.form).count, LocalHandWidth, CardWidth);
-  EXPECT_NE(t.hand()->canvas().pixel((t.IndexOf(8) + 1) * step, 40), FocusGold);
+  EXPECT_NE(t.hand()->Composed().pixel((t.IndexOf(8) + 1) * step, 40), FocusGold);
   // The menus keep their keys while the hand has them.
   int rules = 0;
   t.form->dialogs.rules = [&] { ++rules; };
@@ -241,10 +241,10 @@ TEST(HandMarks, OnTheTurnTheCardsThatCannotGoAreDimmed) {
     return t.form->cards->images[static_cast<size_t>(code)].pixel(5, 40);
   };
   const auto shown = [&](int code) {
-    return t.hand()->canvas().pixel(t.IndexOf(code) * step + 5, 11 + 40);
+    return t.hand()->Composed().pixel(t.IndexOf(code) * step + 5, 11 + 40);
   };
   const auto line = [&](int code) {
-    return t.hand()->canvas().pixel(t.IndexOf(code) * step + 5, 11 + 2);
+    return t.hand()->Composed().pixel(t.IndexOf(code) * step + 5, 11 + 2);
   };
   struct Case {
     int code;

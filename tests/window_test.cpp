@@ -242,15 +242,10 @@ TEST_F(WindowAtHost, SortSwitchesBetweenTheTwoOrders) {
   for (int i = 0; i < expected.count; ++i) byRank.push_back(expected[i].card);
   EXPECT_EQ(codes(), byRank);
   EXPECT_EQ(form->focusWidget(), Ui(*form).Edit6);
-  // The hand as drawn follows: the second card shown is the second by rank
-  // (dimmed on our turn when it cannot be played).
+  // The hand as drawn follows: the second card shown is the second by rank.
   const int step = HandStep(static_cast<int>(byRank.size()), LocalHandWidth, CardWidth);
-  const QRgb face = form->cards->images[static_cast<size_t>(byRank[1])].pixel(5, 40);
-  const std::vector<Move> legal = form->game.LegalMoves();
-  const bool playable = std::any_of(legal.begin(), legal.end(), [&](const Move& m) {
-    return m.kind != Move::Pass && m.card == byRank[1];
-  });
-  EXPECT_EQ(Ui(*form).Image2->canvas().pixel(step + 5, 11 + 40), playable ? face : Dimmed(face));
+  EXPECT_EQ(Ui(*form).Image2->canvas().pixel(step + 5, 11 + 40),
+            form->cards->images[static_cast<size_t>(byRank[1])].pixel(5, 40));
   ClickButton(Ui(*form).Button2);
   EXPECT_EQ(form->game.local.sortMode, 0);
   EXPECT_EQ(codes(), byCode);

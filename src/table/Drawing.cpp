@@ -133,14 +133,7 @@ void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
   VLine(canvas, L + 23, T + 1, T + 32, OutlineBlack);
 }
 
-QRgb Dimmed(QRgb pixel) {
-  // Darker, toward the cloth: the picture stays readable.
-  const auto mix = [](int c, int to) { return (c * 3 + to) / 4; };
-  return qRgb(mix(qRed(pixel), 0), mix(qGreen(pixel), 64), mix(qBlue(pixel), 0));
-}
-
-void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp,
-              const HandMarks* marks) {
+void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp) {
   Make32(canvas);
   const int n = hand.count;
   const int step = HandStep(n, area.right - area.left, CardWidth);
@@ -151,34 +144,52 @@ void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect a
     const int x = area.left + i * step;
     const int y = e.selected ? area.top : area.top + drop;
     DrawCard(set, canvas, faceUp ? e.card : set.backIndex, {x, y, x + CardWidth, y + CardHeight});
-    if (!marks) continue;
+  }
+}
+
+QRgb Over(QRgb under, QRgb mark) {
+  const int a = qAlpha(mark);
+  const auto mix = [a](int c, int m) { return (c * (255 - a) + m * a + 127) / 255; };
+  return qRgb(mix(qRed(under), qRed(mark)), mix(qGreen(under), qGreen(mark)),
+              mix(qBlue(under), qBlue(mark)));
+}
+
+QRgb Dimmed(QRgb pixel) {
+  return Over(pixel, DimShade);
+}
+
+void DrawHandMarks(const CardStack& hand, QImage& overlay, Rect area, const HandMarks& marks) {
+  if (overlay.format() != QImage::Format_ARGB32)
+    overlay = overlay.convertToFormat(QImage::Format_ARGB32);
+  overlay.fill(0);
+  const int n = hand.count;
+  const int step = HandStep(n, area.right - area.left, CardWidth);
+  const int drop = area.bottom - area.top - CardHeight;
+  const auto place = [&](int i) {
+    return QPoint(area.left + i * step, hand[i].selected ? area.top : area.top + drop);
+  };
+  // Card by card as they are drawn, so that each mark covers what shows of its card.
+  for (int i = 0; i < n; ++i) {
     const auto k = static_cast<size_t>(i);
-    if (marks->dim[k]) {
-      // The whole card, outline too; the next card covers what it covers.
-      for (int yy = std::max(y, 0); yy < std::min(y + CardHeight, canvas.height()); ++yy) {
-        QRgb* row = reinterpret_cast<QRgb*>(canvas.scanLine(yy));
-        for (int xx = std::max(x, 0); xx < std::min(x + CardWidth, canvas.width()); ++xx) {
-          if (row[xx] != HandGreen) row[xx] = Dimmed(row[xx]);
-        }
-      }
-    }
-    if (marks->withJoker[k]) {
-      HLine(canvas, x + 2, x + 68, y + 2, JokerLineBlue);
-      HLine(canvas, x + 2, x + 68, y + 3, JokerLineBlue);
+    const QPoint at = place(i);
+    FillRect(overlay, {at.x(), at.y(), at.x() + CardWidth, at.y() + CardHeight},
+             marks.dim[k] ? DimShade : 0u);
+    if (marks.withJoker[k]) {
+      HLine(overlay, at.x() + 2, at.x() + 68, at.y() + 2, JokerLineBlue);
+      HLine(overlay, at.x() + 2, at.x() + 68, at.y() + 3, JokerLineBlue);
     }
   }
-  if (marks && marks->focus >= 0 && marks->focus < n) {
+  if (marks.focus >= 0 && marks.focus < n) {
     // Around the part of the chosen card that shows.
-    const int i = marks->focus;
-    const int x = area.left + i * step;
-    const int y = hand[i].selected ? area.top : area.top + drop;
-    const int right = i + 1 < n ? std::min(x + CardWidth, x + step) - 1 : x + CardWidth - 1;
-    const int bottom = y + CardHeight - 1;
+    const int i = marks.focus;
+    const QPoint at = place(i);
+    const int right = i + 1 < n ? at.x() + std::min(step, CardWidth) - 1 : at.x() + CardWidth - 1;
+    const int bottom = at.y() + CardHeight - 1;
     for (int w = 0; w < 2; ++w) {
-      HLine(canvas, x + w, right, y + w, FocusGold);
-      HLine(canvas, x + w, right, bottom - w, FocusGold);
-      VLine(canvas, x + w, y + w, bottom - w, FocusGold);
-      VLine(canvas, right - w, y + w, bottom - w, FocusGold);
+      HLine(overlay, at.x() + w, right, at.y() + w, FocusGold);
+      HLine(overlay, at.x() + w, right, bottom - w, FocusGold);
+      VLine(overlay, at.x() + w, at.y() + w, bottom - w, FocusGold);
+      VLine(overlay, right - w, at.y() + w, bottom - w, FocusGold);
     }
   }
 }
@@ -260,6 +271,28 @@ QImage ImageView::Shown() const {
   return shown_;
 }
 
+void ImageView::SetOverlay(QImage overlay) {
+  if (overlay.isNull() && overlay_.isNull()) return;
+  overlay_ = std::move(overlay);
+  update();
+}
+
+QImage ImageView::Composed() const {
+  QImage out = transparentWhite_ ? Shown() : canvas_;
+  if (overlay_.isNull() || out.isNull()) return out;
+  out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const int h = std::min(out.height(), overlay_.height());
+  const int w = std::min(out.width(), overlay_.width());
+  for (int y = 0; y < h; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const QRgb* mark = reinterpret_cast<const QRgb*>(overlay_.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      if (qAlpha(mark[x]) != 0) row[x] = Over(row[x], mark[x]);
+    }
+  }
+  return out;
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
   ++paintCount;
   if (canvas_.isNull()) return;
@@ -268,7 +301,7 @@ void ImageView::paintEvent(QPaintEvent*) {
   // at 1.5 and the like they would come out of uneven widths.
   const qreal ratio = devicePixelRatioF();
   if (ratio != std::floor(ratio)) p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(0, 0, transparentWhite_ ? Shown() : canvas_);
+  p.drawImage(0, 0, overlay_.isNull() ? (transparentWhite_ ? Shown() : canvas_) : Composed());
 }
 
 void ImageView::mousePressEvent(QMouseEvent* e) {
@@ -380,17 +413,21 @@ void TablePresentation::PlayCue(int cue) {
 
 void TablePresentation::Pause(int milliseconds) {
   if (marked_ && !pacer_.playing() && QtMainThread::PauseSteps(milliseconds) > 0)
-    MarkLocalHand(lastLocal_, nullptr);
+    MarkLocalHand(nullptr);
   pacer_.Pause(milliseconds);
 }
 
-void TablePresentation::MarkLocalHand(const SeatHand& hand, const HandMarks* marks) {
+void TablePresentation::MarkLocalHand(const HandMarks* marks) {
   ImageView* v = c_.handImages[0];
-  if (!cards_ || !v || pacer_.playing() || !pacer_.showing()) return;
-  lastLocal_ = hand;
-  DrawHand(hand.cards, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true, marks);
+  if (!v || pacer_.playing() || !pacer_.showing()) return;
   marked_ = marks != nullptr;
-  v->update();
+  if (!marks) {
+    v->SetOverlay(QImage());
+    return;
+  }
+  QImage overlay(v->size(), QImage::Format_ARGB32);
+  DrawHandMarks(lastLocal_.cards, overlay, {0, 0, LocalHandWidth, LocalHandHeight}, *marks);
+  v->SetOverlay(std::move(overlay));
 }
 
 void TablePresentation::DoResetSeatDisplay() {
@@ -428,6 +465,7 @@ void TablePresentation::DoDrawSeatHand(const SeatHand& hand) {
   if (!v) return;
   if (p == 0) {
     lastLocal_ = hand;
+    if (marked_) v->SetOverlay(QImage());
     marked_ = false;
     DrawHand(hand.cards, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true);
   } else {

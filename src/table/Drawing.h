@@ -50,13 +50,18 @@ struct HandMarks {
 };
 inline constexpr QRgb FocusGold = 0xffffc000;
 inline constexpr QRgb JokerLineBlue = 0xff2060ff;
+inline constexpr QRgb DimShade = 0x40004000;  // a quarter of dark green over the card
 
 // The primitives draw on 32-bit images (Format_RGB32) and clip to them.
 void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
 void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
-void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp,
-              const HandMarks* marks = nullptr);
-// The dimmed colour of a pixel of a card that cannot be played.
+void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp);
+// The marks of a hand drawn over area, on a transparent overlay (Format_ARGB32)
+// of the hand's image: they stay apart from what the game drew.
+void DrawHandMarks(const CardStack& hand, QImage& overlay, Rect area, const HandMarks& marks);
+// A mark pixel over a picture pixel, as the image control shows them.
+QRgb Over(QRgb under, QRgb mark);
+// The colour a pixel of a card that cannot be played shows.
 QRgb Dimmed(QRgb pixel);
 void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area,
                    bool faceUp);
@@ -85,6 +90,12 @@ class ImageView : public QWidget {
   bool transparentWhite() const { return transparentWhite_; }
   // What the control shows right now, white already made transparent.
   QImage Shown() const;
+  // Marks of the window's own over the drawing (null for none); the canvas
+  // keeps only what was drawn.
+  void SetOverlay(QImage overlay);
+  const QImage& overlay() const { return overlay_; }
+  // What shows with the overlay over it.
+  QImage Composed() const;
 
   int tag = 0;
   // Any button pressed at a point of the control.
@@ -105,6 +116,7 @@ class ImageView : public QWidget {
 
  private:
   QImage canvas_;
+  QImage overlay_;
   bool transparentWhite_ = false;
   bool pressed_ = false;
   mutable QImage shown_;
@@ -160,10 +172,11 @@ class TablePresentation : public Presentation {
   // After the local hand has been drawn with nothing left to show, so that
   // the window can add its marks.
   std::function<void()> onLocalHandDrawn;
-  // The local hand, drawn now with the window's marks (none for nullptr);
-  // only while nothing waits to be shown. The marks go again as soon as a
-  // line starts to show, since they were the state before it.
-  void MarkLocalHand(const SeatHand& hand, const HandMarks* marks);
+  // The window's marks over the local hand as last drawn (none for nullptr);
+  // only while nothing waits to be shown. They go again as soon as a line
+  // starts to show or the hand is drawn anew: they were the state before.
+  void MarkLocalHand(const HandMarks* marks);
+  const SeatHand& localHand() const { return lastLocal_; }
 
  private:
   static bool ValidPosition(int p) { return p >= 0 && p < MaxSeats; }

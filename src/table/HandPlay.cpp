@@ -122,6 +122,7 @@ void TForm1::ChooseEntry(int index) {
   // since it goes with the raised card.
   if (game.IsMyMove() && IsCard(chosenCard_)) {
     for (int e = 0; e < hand->count; ++e) (*hand)[e].selected = e == index ? 1 : 0;
+    view.DrawSeatHand(game.HandShown(game.ownSeat));  // marks it again once drawn
   }
   RefreshOwnHand();
 }
@@ -144,7 +145,7 @@ void TForm1::PlayEntry(int index) {
     for (int e = 0; e < hand->count; ++e) (*hand)[e].selected = e == index ? 1 : 0;
     chosenIndex_ = index;
     chosenCard_ = c;
-    RefreshOwnHand();
+    view.DrawSeatHand(game.HandShown(game.ownSeat));
   }
   ExplainRefusal(c, false);
 }
@@ -195,14 +196,18 @@ void TForm1::ExplainRefusal(int card, bool withJoker) {
 
 void TForm1::RefreshOwnHand() {
   UpdateAccessibleNames();
-  if (!cards || !client || !mainThread.showing() || view.busy()) return;
-  if (!game.gameRunning || !game.players) return;
-  if (game.ownSeat < 0 || game.ownSeat >= game.players->count) return;
-  const SeatHand shown = game.HandShown(game.ownSeat);
-  if (shown.position != 0) return;
+  if (!mainThread.showing() || view.busy()) return;
+  const bool ownHandShown = game.gameRunning && game.players && game.ownSeat >= 0 &&
+                            game.ownSeat < game.players->count &&
+                            (*game.players)[game.ownSeat].position == 0;
+  if (!ownHandShown) {
+    view.MarkLocalHand(nullptr);
+    return;
+  }
   HandMarks marks;
   bool marked = false;
-  const CardStack& hand = shown.cards;
+  // The hand as drawn: with nothing left to show, the game's own.
+  const CardStack& hand = view.localHand().cards;
   if (game.IsMyMove()) {
     marked = true;
     const std::vector<Move> moves = game.LegalMoves();
@@ -231,7 +236,7 @@ void TForm1::RefreshOwnHand() {
     marks.focus = ChosenEntry();
     marked = marked || marks.focus >= 0;
   }
-  view.MarkLocalHand(shown, marked ? &marks : nullptr);
+  view.MarkLocalHand(marked ? &marks : nullptr);
 }
 
 void TForm1::UpdateAccessibleNames() {
