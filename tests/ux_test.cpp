@@ -9,7 +9,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <algorithm>
 #include <cinttypes>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,12 +48,11 @@ std::vector<QString> ChatLogLines(TForm1& form) {
 }
 
 // The lines the window writes for game events, set apart from chat by
-// their mark; checked against the game's own record once the event log
-// writes them.
+// their mark.
 std::vector<QString> EventLogLines(TForm1& form) {
   std::vector<QString> events;
   for (const QString& l : ChatLogLines(form)) {
-    if (l.startsWith(QString::fromUtf8("◆ "))) events.push_back(l);
+    if (l.startsWith(TForm1::EventMark())) events.push_back(l);
   }
   return events;
 }
@@ -157,8 +158,20 @@ TEST(Ux, AWholeGameFromTheKeyboard) {
     const std::string result = b->On([&] { return b->player().results().front(); });
     EXPECT_NE(result.find(want), std::string::npos) << result << " vs " << want;
   }
-  EXPECT_FALSE(ChatLogLines(*form).empty());
-  (void)EventLogLines;  // checked against the record once the event log exists
+  // The event log tells the game as the host's record has it: one line a
+  // pass and a joker play, one a seat leaving the game, its start and end.
+  std::map<char, int> lines;
+  for (size_t at = 0; at < hostLog.size(); at = hostLog.find("\r\n", at) + 2) ++lines[hostLog[at]];
+  const std::vector<QString> events = EventLogLines(*form);
+  const auto count = [&](const char* part) {
+    return std::count_if(events.begin(), events.end(),
+                         [&](const QString& e) { return e.contains(QString::fromUtf8(part)); });
+  };
+  EXPECT_EQ(count("ゲーム開始"), 1);
+  EXPECT_EQ(count("ゲーム終了"), 1);
+  EXPECT_EQ(count("がパス"), lines['P'] - count("失格 "));
+  EXPECT_EQ(count("がジョーカーで"), lines['J']);
+  EXPECT_EQ(count("があがり") + count("が最後に残り") + count("回目のパスで失格"), 3);
   b1.reset();
   b2.reset();
 }

@@ -334,4 +334,29 @@ bool SettingsFile::SaveSoundSettings(const SoundSettings& s, std::string& error,
   return Write(ini, error);
 }
 
+namespace {
+struct ConfirmKey {
+  const char* key;
+  bool ConfirmSettings::*field;
+};
+constexpr ConfirmKey kConfirmKeys[] = {{"FourthPass", &ConfirmSettings::fourthPass},
+                                       {"Close", &ConfirmSettings::closeWindow},
+                                       {"Disconnect", &ConfirmSettings::disconnect},
+                                       {"Stop", &ConfirmSettings::stopGame}};
+}  // namespace
+
+ConfirmSettings SettingsFile::LoadConfirmSettings() const {
+  const IniFile ini = Read();
+  ConfirmSettings s;
+  for (const ConfirmKey& k : kConfirmKeys)
+    s.*k.field = Value(ini, "CONFIRM", k.key, "true") == "true";
+  return s;
+}
+
+bool SettingsFile::SaveConfirmSettings(const ConfirmSettings& s, std::string& error) const {
+  IniFile ini = Read();
+  for (const ConfirmKey& k : kConfirmKeys) ini.Set("CONFIRM", k.key, s.*k.field ? "true" : "false");
+  return Write(ini, error);
+}
+
 }  // namespace karune

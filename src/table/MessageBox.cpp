@@ -87,14 +87,18 @@ int MessageLineWidth(const QFontMetrics& metrics) {
   return 20 * metrics.horizontalAdvance(QChar(0x3042));
 }
 
+void SetPhraseText(QMessageBox& box, const QString& text) {
+  const QFontMetrics metrics(box.font());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(PhraseLines(text, metrics, MessageLineWidth(metrics)));
+}
+
 std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, QWidget* parent,
                                             const QString& title, const QString& text) {
   auto box = std::make_unique<QMessageBox>(icon, title, QString(), QMessageBox::Ok, parent);
   const QFont font = parent ? parent->window()->font() : ProportionalFont(15);
   box->setFont(font);
-  const QFontMetrics metrics(font);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(PhraseLines(text, metrics, MessageLineWidth(metrics)));
+  SetPhraseText(*box, text);
   return box;
 }
 

@@ -22,6 +22,9 @@ QString PhraseLines(const QString& text, const QFontMetrics& metrics, int maxWid
 // The width the lines of a message box are kept to, in its font.
 int MessageLineWidth(const QFontMetrics& metrics);
 
+// The box's text in phrase lines that fit it, in its own font.
+void SetPhraseText(QMessageBox& box, const QString& text);
+
 std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, QWidget* parent,
                                             const QString& title, const QString& text);
 // Shown and waited for, as QMessageBox::warning and critical do.
