@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -248,7 +249,7 @@ TEST_F(Primitives, SmallHandsShowBacksExceptRaisedCards) {
   }
 }
 
-TEST(HandCardAt, FindsTheTopmostCardWithInclusiveBounds) {
+TEST(HandCardAt, FindsTheTopmostCardThatShowsThere) {
   std::vector<int> thirteen;
   for (int i = 0; i < 13; ++i) thirteen.push_back(i);
   std::vector<int> eighteen;
@@ -265,20 +266,95 @@ TEST(HandCardAt, FindsTheTopmostCardWithInclusiveBounds) {
       {"only card 0 there", Hand(thirteen), 21, 60, 0},
       {"above the lowered cards", Hand(thirteen), 5, 5, -1},
       {"raised card 0 answers above", Hand(thirteen, {0}), 5, 5, 0},
-      {"a raised card no longer reaches the bottom: the card under it answers", Hand(thirteen, {1}),
-       23, 107, 0},
+      {"a raised card keeps the strip it rose from", Hand(thirteen, {1}), 23, 100, 1},
+      {"the next card still covers that strip", Hand(thirteen, {1}), 45, 100, 2},
       {"top of a lowered card", Hand(thirteen), 300, 11, 12},
-      {"bottom, inclusive", Hand(thirteen), 300, 107, 12},
+      {"bottom row", Hand(thirteen), 300, 106, 12},
+      {"below the area", Hand(thirteen), 300, 107, -1},
       {"just above", Hand(thirteen), 300, 10, -1},
-      {"last card, 71 to its right", Hand(thirteen), 264 + 71, 60, 12},
-      {"last card, 72 to its right", Hand(thirteen), 264 + 72, 60, -1},
-      {"full hand, last card's far edge", Hand(eighteen), 16 * 17 + 71, 60, 17},
+      {"last card, its last column", Hand(thirteen), 264 + 70, 60, 12},
+      {"last card, one past it", Hand(thirteen), 264 + 71, 60, -1},
+      {"full hand, last card's far edge", Hand(eighteen), 16 * 17 + 70, 60, 17},
       {"left of everything", Hand(thirteen), -1, 60, -1},
       {"empty hand", Hand({}), 10, 60, -1},
-      {"one card", Hand({5}), 71, 107, 0},
+      {"one card, its bottom-right pixel", Hand({5}), 70, 106, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HandCardAt(c.hand, c.x, c.y, area), c.want) << c.what;
+  }
+}
+
+// Every point of the drawn hand, for hand sizes from one card to a full
+// hand: the hit test names the card whose picture shows there, and below a
+// raised card the strip it rose from names that card (a quick raise and play
+// at the bottom of a card in a five-card hand used to find the neighbour or
+// nothing). The outline rings are left out: their corners show what is under.
+TEST(HandCardAt, AnswersTheCardThatShowsAtEveryPoint) {
+  const auto set = PatternSet();
+  struct Case {
+    int cards;
+    std::vector<int> raised;
+  };
+  const Case cases[] = {{1, {}},     {1, {0}},  {4, {2}}, {5, {}},    {5, {1}},     {5, {4}},
+                        {5, {0, 3}}, {13, {6}}, {14, {}}, {14, {13}}, {18, {0, 9}}, {18, {17}}};
+  const Rect area{0, 0, LocalHandWidth, LocalHandHeight};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.cards << " cards, " << c.raised.size() << " raised");
+    std::vector<int> codes;
+    for (int i = 1; i <= c.cards; ++i) codes.push_back(i);  // red 3 x code: never 0
+    const CardStack hand = Hand(codes, c.raised);
+    QImage canvas = Canvas(LocalHandWidth, LocalHandHeight, kUnder);
+    DrawHand(hand, *set, canvas, area, true);
+    const int step = HandStep(c.cards, LocalHandWidth, CardWidth);
+    int wrong = 0;
+    for (int y = 0; y < LocalHandHeight && wrong < 3; ++y) {
+      for (int x = 0; x < LocalHandWidth && wrong < 3; ++x) {
+        bool ring = false;
+        int strip = -1;  // the last raised card whose strip holds the point
+        for (int i = 0; i < c.cards; ++i) {
+          const int lx = x - i * step, ly = y - (hand[i].selected ? 0 : 11);
+          if (lx >= 0 && lx < 71 && ly >= 0 && ly < 96 && (lx < 2 || lx > 68 || ly < 2 || ly > 93))
+            ring = true;
+          if (hand[i].selected && lx >= 0 && lx < 71 && ly >= 96) strip = i;
+        }
+        if (ring) continue;
+        const QRgb px = canvas.pixel(x, y);
+        const int shows = px == HandGreen ? -1 : qRed(px) / 3 - 1;
+        const int want = std::max(shows, strip);
+        const int got = HandCardAt(hand, x, y, area);
+        if (got != want) {
+          ++wrong;
+          ADD_FAILURE() << "at (" << x << ", " << y << ") got " << got << " want " << want;
+        }
+      }
+    }
+  }
+}
+
+// The corner index of every card (its rank and suit, inside (2, 2)-(12, 34)
+// of the card) shows whole, however many cards the hand holds: a player of
+// three seats starts with up to 18.
+TEST(HandStep, EveryCardsIndexShows) {
+  const auto set = PatternSet();
+  const Rect area{0, 0, LocalHandWidth, LocalHandHeight};
+  for (int n = 13; n <= 18; ++n) {
+    for (const std::vector<int>& raised : {std::vector<int>{}, {0, n - 1}, {n / 2}}) {
+      SCOPED_TRACE(::testing::Message() << n << " cards, " << raised.size() << " raised");
+      std::vector<int> codes;
+      for (int i = 1; i <= n; ++i) codes.push_back(i);
+      const CardStack hand = Hand(codes, raised);
+      QImage canvas = Canvas(LocalHandWidth, LocalHandHeight, kUnder);
+      DrawHand(hand, *set, canvas, area, true);
+      const int step = HandStep(n, LocalHandWidth, CardWidth);
+      for (int i = 0; i < n; ++i) {
+        const int cx = i * step, cy = hand[i].selected ? 0 : 11;
+        int hidden = 0;
+        for (int y = cy + 2; y < cy + 34; ++y)
+          for (int x = cx + 2; x < cx + 12; ++x)
+            if (qRed(canvas.pixel(x, y)) != 3 * codes[static_cast<size_t>(i)]) ++hidden;
+        EXPECT_EQ(hidden, 0) << "card " << i;
+      }
+    }
   }
 }
 

@@ -395,11 +395,16 @@ TEST_F(Cues, TheAudioModuleLoadsWhenTheFirstCueIsDue) {
   QCoreApplication::processEvents();
 }
 
-TEST_F(Cues, WithNoAudioOutputTheGameRunsOnSilently) {
+TEST_F(Cues, WithNoAudioOutputTheGameRunsOnSilentlyAndSaysSoOnce) {
   audio = false;
+  int told = 0;
+  player.onNoAudio = [&] { ++told; };
+  EXPECT_EQ(player.PlayCue(3), CueOutcome::Silent);
+  EXPECT_EQ(told, 0) << "a cue without a file says nothing";
   EXPECT_EQ(player.PlayCue(1), CueOutcome::Silent);
   EXPECT_EQ(player.PlayCue(2), CueOutcome::Silent);
   EXPECT_EQ(alerts, 0);
+  EXPECT_EQ(told, 1);
 }
 
 }  // namespace

@@ -290,7 +290,9 @@ TEST_P(Questions, AreAskedHonouredAndSkippedWhenTurnedOff) {
     Answerer no(false, true);
     EXPECT_FALSE(Act(q.ask)) << "answered no";
     ASSERT_TRUE(no.shown);
-    EXPECT_TRUE(no.text.startsWith(U(q.text))) << no.text.toStdString();
+    // The box breaks its text into lines between phrases.
+    EXPECT_TRUE(QString(no.text).remove(QLatin1Char('\n')).startsWith(U(q.text)))
+        << no.text.toStdString();
   }
   EXPECT_TRUE(form->confirmSettings.*q.field) << "a tick with no keeps asking";
   EXPECT_TRUE(saved.empty());

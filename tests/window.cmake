@@ -2,11 +2,12 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 karune_test(drawing_tests
-  SOURCES window_main.cpp drawing_test.cpp
+  SOURCES window_main.cpp drawing_test.cpp reading_test.cpp
   LIBS karune_table Qt6::Test)
 
 set(window_test_libs karune_table Qt6::Test)
-set(window_test_sources window_main.cpp qtlayer_test.cpp window_test.cpp tell_test.cpp)
+set(window_test_sources window_main.cpp qtlayer_test.cpp window_test.cpp tell_test.cpp
+  hand_play_test.cpp)
 if(TARGET karune_bot)
   list(APPEND window_test_sources window_game_test.cpp)
   list(APPEND window_test_libs karune_bot)
@@ -46,3 +47,14 @@ add_test(NAME karune_refuses_port
           $<TARGET_FILE:karune> --join 127.0.0.1 --handle me --port abc)
 set_tests_properties(karune_refuses_port PROPERTIES
   PASS_REGULAR_EXPRESSION "'abc' は数値ではありません" LABELS unit)
+
+# The end-to-end check of play by keyboard against computer players.
+if(TARGET karune_bot)
+  add_executable(ux_tests window_main.cpp ux_test.cpp)
+  target_link_libraries(ux_tests PRIVATE karune_table karune_bot Qt6::Test GTest::gtest
+    karune_options)
+  target_include_directories(ux_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # One test, so added by hand: a discovered test's labels cannot be a list.
+  add_test(NAME ux_keyboard_game COMMAND ux_tests)
+  set_tests_properties(ux_keyboard_game PROPERTIES LABELS "ux;threads" TIMEOUT 180)
+endif()

@@ -2,7 +2,6 @@
 // also be started from the command line, without the connection dialog.
 #include <QApplication>
 #include <QEvent>
-#include <QMessageBox>
 #include <QString>
 #include <QTimer>
 #include <cstdio>
@@ -16,7 +15,9 @@
 #include "client/Guesunit.h"
 #include "dialogs/Dialogs.h"
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
 #include "table/QtText.h"
+#include "table/Translations.h"
 
 #ifndef KARUNE_VERSION
 #define KARUNE_VERSION "0"
@@ -152,6 +153,7 @@ int Run(int argc, char** argv, const Options& o) {
   }
 
   QApplication app(argc, argv);
+  karune::InstallQtTranslations(app);
   karune::TForm1 form;
   // The dialogs are made, hidden, once the window is up: they would only
   // delay it, and no command can reach them before the event loop runs.
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // What escapes start-up or the loop is shown, as the platform would.
     if (QApplication::instance()) {
-      QMessageBox::critical(nullptr, QString::fromUtf8("カルネ"), QString::fromLocal8Bit(e.what()));
+      karune::ShowCritical(nullptr, QString::fromUtf8("カルネ"), QString::fromLocal8Bit(e.what()));
     }
     std::fprintf(stderr, "karune: %s\n", e.what());
     return 1;

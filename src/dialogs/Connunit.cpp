@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -15,6 +14,8 @@
 
 #include "net/Sjis.h"
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -107,7 +108,7 @@ TForm2::TForm2(TForm1& main, SettingsFile settings)
 
   showMessage = [this](const QString& text) {
     QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : static_cast<QWidget*>(&main_);
-    QMessageBox::warning(owner, U("カルネ"), text);
+    ShowWarning(owner, U("カルネ"), text);
   };
   LoadConnectSettings();
   // A host started from the command line is up before the dialogs are made.
@@ -151,7 +152,7 @@ ConnectSettings TForm2::ReadFields(UnwritableText& unwritable) const {
 }
 
 void TForm2::ShowFromMainWindow() {
-  move(main_.pos() + QPoint(100, 100));
+  MoveOnScreen(*this, main_.pos() + QPoint(100, 100));
   show();
   raise();
   activateWindow();

@@ -1,9 +1,9 @@
 #include "dialogs/GameDialogs.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -37,7 +37,7 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
                                         QString::fromUtf8("棋譜 (*.txt);;すべてのファイル (*)"));
   };
   showMessage = [this](const QString& text) {
-    QMessageBox::warning(&form, QString::fromUtf8("カルネ"), text);
+    ShowWarning(&form, QString::fromUtf8("カルネ"), text);
   };
   form.dialogs.replay = [this] {
     const QString path = pickRecord();

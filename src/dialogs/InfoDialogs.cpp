@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 
 #include "dialogs/Icon.h"
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
 #include "table/QtText.h"
 
 #ifndef KARUNE_DOC_FROM_BIN
@@ -61,7 +61,7 @@ InfoDialogs::InfoDialogs(TForm1& f, SettingsFile settings, const QStringList& ma
   const QString manual = DefaultHomePage(manualCandidates);
   form.homePageAddress = FromSjis(settings.LoadHomePageAddress(ToSjis(manual).bytes)).trimmed();
   openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  showMessage = [this](const QString& text) { QMessageBox::warning(&form, U("カルネ"), text); };
+  showMessage = [this](const QString& text) { ShowWarning(&form, U("カルネ"), text); };
 
   form.dialogs.sound = [this] { form6->ShowFromMainWindow(); };
   form.dialogs.rules = [this] { form7->ShowFromMainWindow(); };

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -11,6 +10,8 @@
 
 #include "game/Players.h"
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -75,9 +76,9 @@ TForm4::TForm4(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   setFixedSize(363, 231);
-  move(352, 200);
+  MoveOnScreen(*this, QPoint(352, 200));
 
-  showMessage = [this](const QString& text) { QMessageBox::warning(this, U("カルネ"), text); };
+  showMessage = [this](const QString& text) { ShowWarning(this, U("カルネ"), text); };
 }
 
 TForm4::~TForm4() {

@@ -7,10 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "table/Mainunit.h"
+#include "table/MessageBox.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -67,7 +68,7 @@ TForm6::TForm6(TForm1& main, SettingsFile settings)
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
-  showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+  showMessage = [this](const QString& text) { ShowWarning(this, windowTitle(), text); };
   chooseFile = [this](const QString& initialFile) { return RunFileDialog(initialFile); };
 
   LoadSoundSettings();
@@ -130,7 +131,7 @@ bool TForm6::SaveSoundSettings(QString& message) {
 }
 
 void TForm6::ShowFromMainWindow() {
-  move(main_.pos() + QPoint(100, 100));
+  MoveOnScreen(*this, main_.pos() + QPoint(100, 100));
   show();
   raise();
   activateWindow();

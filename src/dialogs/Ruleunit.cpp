@@ -12,6 +12,7 @@
 
 #include "table/Drawing.h"
 #include "table/Mainunit.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -303,7 +304,7 @@ void TForm7::StopAnimation() {
 
 void TForm7::ShowFromMainWindow() {
   Prepare();
-  move(main_.pos());
+  MoveOnScreen(*this, main_.pos());
   show();
   raise();
   activateWindow();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "table/Mainunit.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -39,7 +40,7 @@ TForm5::TForm5(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
 }
 
 void TForm5::ShowFromMainWindow() {
-  move(main_.pos() + QPoint(100, 100));
+  MoveOnScreen(*this, main_.pos() + QPoint(100, 100));
   show();
   raise();
   activateWindow();

@@ -9,6 +9,7 @@
 
 #include "dialogs/Icon.h"
 #include "table/Mainunit.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -119,7 +120,7 @@ void TForm3::showEvent(QShowEvent* e) {
 
 void TForm3::ShowFromMainWindow() {
   Build();
-  move(main_.pos() + QPoint(100, 100));
+  MoveOnScreen(*this, main_.pos() + QPoint(100, 100));
   show();
   raise();
   activateWindow();

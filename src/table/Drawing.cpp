@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 
 #include "table/QtMainThread.h"
 #include "table/QtText.h"
@@ -147,6 +148,53 @@ void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect a
   }
 }
 
+QRgb Over(QRgb under, QRgb mark) {
+  const int a = qAlpha(mark);
+  const auto mix = [a](int c, int m) { return (c * (255 - a) + m * a + 127) / 255; };
+  return qRgb(mix(qRed(under), qRed(mark)), mix(qGreen(under), qGreen(mark)),
+              mix(qBlue(under), qBlue(mark)));
+}
+
+QRgb Dimmed(QRgb pixel) {
+  return Over(pixel, DimShade);
+}
+
+void DrawHandMarks(const CardStack& hand, QImage& overlay, Rect area, const HandMarks& marks) {
+  if (overlay.format() != QImage::Format_ARGB32)
+    overlay = overlay.convertToFormat(QImage::Format_ARGB32);
+  overlay.fill(0);
+  const int n = hand.count;
+  const int step = HandStep(n, area.right - area.left, CardWidth);
+  const int drop = area.bottom - area.top - CardHeight;
+  const auto place = [&](int i) {
+    return QPoint(area.left + i * step, hand[i].selected ? area.top : area.top + drop);
+  };
+  // Card by card as they are drawn, so that each mark covers what shows of its card.
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<size_t>(i);
+    const QPoint at = place(i);
+    FillRect(overlay, {at.x(), at.y(), at.x() + CardWidth, at.y() + CardHeight},
+             marks.dim[k] ? DimShade : 0u);
+    if (marks.withJoker[k]) {
+      HLine(overlay, at.x() + 2, at.x() + 68, at.y() + 2, JokerLineBlue);
+      HLine(overlay, at.x() + 2, at.x() + 68, at.y() + 3, JokerLineBlue);
+    }
+  }
+  if (marks.focus >= 0 && marks.focus < n) {
+    // Around the part of the chosen card that shows.
+    const int i = marks.focus;
+    const QPoint at = place(i);
+    const int right = i + 1 < n ? at.x() + std::min(step, CardWidth) - 1 : at.x() + CardWidth - 1;
+    const int bottom = at.y() + CardHeight - 1;
+    for (int w = 0; w < 2; ++w) {
+      HLine(overlay, at.x() + w, right, at.y() + w, FocusGold);
+      HLine(overlay, at.x() + w, right, bottom - w, FocusGold);
+      VLine(overlay, at.x() + w, at.y() + w, bottom - w, FocusGold);
+      VLine(overlay, right - w, at.y() + w, bottom - w, FocusGold);
+    }
+  }
+}
+
 void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area,
                    bool faceUp) {
   Make32(canvas);
@@ -168,10 +216,14 @@ int HandCardAt(const CardStack& hand, int x, int y, Rect area) {
   const int n = hand.count;
   const int step = HandStep(n, area.right - area.left, CardWidth);
   const int drop = area.bottom - area.top - CardHeight;
+  if (y < area.top || y >= area.bottom) return -1;
   for (int i = n - 1; i >= 0; --i) {
     const int cx = area.left + i * step;
-    const int cy = hand[i].selected ? area.top : area.top + drop;
-    if (cx <= x && x <= cx + CardWidth && cy <= y && y <= cy + CardHeight) return i;
+    // A raised card keeps the strip it rose from: a right click at the point
+    // of the left click that raised it still finds it.
+    const int top = hand[i].selected ? area.top : area.top + drop;
+    const int bottom = hand[i].selected ? area.bottom : top + CardHeight;
+    if (cx <= x && x < cx + CardWidth && top <= y && y < bottom) return i;
   }
   return -1;
 }
@@ -220,17 +272,53 @@ QImage ImageView::Shown() const {
   return shown_;
 }
 
+void ImageView::SetOverlay(QImage overlay) {
+  if (overlay.isNull() && overlay_.isNull()) return;
+  overlay_ = std::move(overlay);
+  update();
+}
+
+QImage ImageView::Composed() const {
+  QImage out = transparentWhite_ ? Shown() : canvas_;
+  if (overlay_.isNull() || out.isNull()) return out;
+  out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const int h = std::min(out.height(), overlay_.height());
+  const int w = std::min(out.width(), overlay_.width());
+  for (int y = 0; y < h; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const QRgb* mark = reinterpret_cast<const QRgb*>(overlay_.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      if (qAlpha(mark[x]) != 0) row[x] = Over(row[x], mark[x]);
+    }
+  }
+  return out;
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
   ++paintCount;
   if (canvas_.isNull()) return;
   QPainter p(this);
-  p.drawImage(0, 0, transparentWhite_ ? Shown() : canvas_);
+  // At a whole scale factor every pixel becomes a square of pixels, sharp;
+  // at 1.5 and the like they would come out of uneven widths.
+  const qreal ratio = devicePixelRatioF();
+  if (ratio != std::floor(ratio)) p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(0, 0, overlay_.isNull() ? (transparentWhite_ ? Shown() : canvas_) : Composed());
 }
 
 void ImageView::mousePressEvent(QMouseEvent* e) {
   pressed_ = e->button() == Qt::LeftButton;
   const QPoint at = e->position().toPoint();
   if (onMouseDown) onMouseDown(e->button(), at.x(), at.y());
+}
+
+void ImageView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !onDoubleClick) {
+    mousePressEvent(e);
+    return;
+  }
+  pressed_ = true;
+  const QPoint at = e->position().toPoint();
+  onDoubleClick(at.x(), at.y());
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* e) {
@@ -328,7 +416,22 @@ void TablePresentation::PlayCue(int cue) {
 }
 
 void TablePresentation::Pause(int milliseconds) {
+  if (marked_ && !pacer_.playing() && QtMainThread::PauseSteps(milliseconds) > 0)
+    MarkLocalHand(nullptr);
   pacer_.Pause(milliseconds);
+}
+
+void TablePresentation::MarkLocalHand(const HandMarks* marks) {
+  ImageView* v = c_.handImages[0];
+  if (!v || pacer_.playing() || !pacer_.showing()) return;
+  marked_ = marks != nullptr;
+  if (!marks) {
+    v->SetOverlay(QImage());
+    return;
+  }
+  QImage overlay(v->size(), QImage::Format_ARGB32);
+  DrawHandMarks(lastLocal_.cards, overlay, {0, 0, LocalHandWidth, LocalHandHeight}, *marks);
+  v->SetOverlay(std::move(overlay));
 }
 
 void TablePresentation::DoResetSeatDisplay() {
@@ -365,12 +468,16 @@ void TablePresentation::DoDrawSeatHand(const SeatHand& hand) {
   ImageView* v = c_.handImages[static_cast<size_t>(p)];
   if (!v) return;
   if (p == 0) {
+    lastLocal_ = hand;
+    if (marked_) v->SetOverlay(QImage());
+    marked_ = false;
     DrawHand(hand.cards, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true);
   } else {
     DrawSmallHand(hand.cards, *cards_, v->Canvas(), {0, 0, SmallHandWidth, SmallHandHeight},
                   hand.faceUp);
   }
   v->repaint();
+  if (p == 0 && onLocalHandDrawn && !pacer_.playing()) onLocalHandDrawn();
 }
 
 void TablePresentation::DoShowRank(int position, const std::string& text) {

@@ -40,13 +40,33 @@ inline constexpr int SmallHandWidth = 180, SmallHandHeight = 41;
 inline constexpr int LocalTokenWidth = 129, LocalTokenHeight = 45;
 inline constexpr int SmallTokenWidth = 64, SmallTokenHeight = 5;
 
+// What the local hand shows on top of its cards on the player's turn: the
+// cards that cannot be played now dimmed, a thin line on those that go only
+// with the joker, and the frame of the card chosen by the keyboard. By entry.
+struct HandMarks {
+  std::array<uint8_t, CardStack::Capacity> dim{};
+  std::array<uint8_t, CardStack::Capacity> withJoker{};
+  int focus = -1;
+};
+inline constexpr QRgb FocusGold = 0xffffc000;
+inline constexpr QRgb JokerLineBlue = 0xff2060ff;
+inline constexpr QRgb DimShade = 0x40004000;  // a quarter of dark green over the card
+
 // The primitives draw on 32-bit images (Format_RGB32) and clip to them.
 void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
 void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
 void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp);
+// The marks of a hand drawn over area, on a transparent overlay (Format_ARGB32)
+// of the hand's image: they stay apart from what the game drew.
+void DrawHandMarks(const CardStack& hand, QImage& overlay, Rect area, const HandMarks& marks);
+// A mark pixel over a picture pixel, as the image control shows them.
+QRgb Over(QRgb under, QRgb mark);
+// The colour a pixel of a card that cannot be played shows.
+QRgb Dimmed(QRgb pixel);
 void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area,
                    bool faceUp);
-// Index of the full-size card under (x, y), the topmost where they overlap; -1 for none.
+// Index of the full-size card whose drawn part is under (x, y), the topmost
+// where they overlap; a raised card also owns the strip below it. -1 for none.
 int HandCardAt(const CardStack& hand, int x, int y, Rect area);
 Rect TableCellRect(int code);
 // The horizontal distance between cards of a hand of n drawn over width.
@@ -70,12 +90,21 @@ class ImageView : public QWidget {
   bool transparentWhite() const { return transparentWhite_; }
   // What the control shows right now, white already made transparent.
   QImage Shown() const;
+  // Marks of the window's own over the drawing (null for none); the canvas
+  // keeps only what was drawn.
+  void SetOverlay(QImage overlay);
+  const QImage& overlay() const { return overlay_; }
+  // What shows with the overlay over it.
+  QImage Composed() const;
 
   int tag = 0;
   // Any button pressed at a point of the control.
   std::function<void(Qt::MouseButton, int x, int y)> onMouseDown;
   // The left button pressed and released over the control.
   std::function<void()> onClick;
+  // The left button's second press of a double click; without it the second
+  // press is one more press.
+  std::function<void(int x, int y)> onDoubleClick;
   // Paints so far; the game's animation steps paint at once.
   int paintCount = 0;
 
@@ -83,9 +112,11 @@ class ImageView : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
 
  private:
   QImage canvas_;
+  QImage overlay_;
   bool transparentWhite_ = false;
   bool pressed_ = false;
   mutable QImage shown_;
@@ -138,6 +169,14 @@ class TablePresentation : public Presentation {
   void PlayCue(int cue) override;
   void Pause(int milliseconds) override;
   void SetStatusText(int panel, std::string_view text);
+  // After the local hand has been drawn with nothing left to show, so that
+  // the window can add its marks.
+  std::function<void()> onLocalHandDrawn;
+  // The window's marks over the local hand as last drawn (none for nullptr);
+  // only while nothing waits to be shown. They go again as soon as a line
+  // starts to show or the hand is drawn anew: they were the state before.
+  void MarkLocalHand(const HandMarks* marks);
+  const SeatHand& localHand() const { return lastLocal_; }
 
  private:
   static bool ValidPosition(int p) { return p >= 0 && p < MaxSeats; }
@@ -154,6 +193,8 @@ class TablePresentation : public Presentation {
   const CardsDLL* cards_ = nullptr;
   const TokenBitmaps* tokens_ = nullptr;
   CuePlayer* cues_ = nullptr;
+  SeatHand lastLocal_;  // the local hand as last drawn
+  bool marked_ = false;
 };
 
 }  // namespace karune

@@ -25,6 +25,8 @@
 #include <algorithm>
 
 #include "net/Catalogue.h"
+#include "table/MessageBox.h"
+#include "table/Placement.h"
 #include "table/QtText.h"
 #include "table/Resources.h"
 
@@ -81,6 +83,7 @@ QLabel* RankLabel(QWidget* parent, int x, int y) {
 TForm1::TForm1(std::unique_ptr<CardsDLL> cardSet, QWidget* parent)
     : QMainWindow(parent), cards(std::move(cardSet)), view(seats, mainThread), game(view) {
   FormCreate();
+  SetUpHandControls();
 }
 
 TForm1::~TForm1() {
@@ -323,7 +326,7 @@ void TForm1::BuildControls() {
   setMinimumSize(kClientWidth, kMinHeight);
   setMaximumWidth(kClientWidth);
   resize(kClientWidth, kDesignHeight);
-  move(271, 101);
+  MoveOnScreen(*this, QPoint(271, 101));
   Edit6->setFocus();
 }
 
@@ -511,6 +514,7 @@ void TForm1::ScoreListChanged() {
 }
 
 void TForm1::GameLineApplied(char kind) {
+  RefreshOwnHand();
   if (afterGameLine) afterGameLine(kind);
 }
 
@@ -626,11 +630,17 @@ void TForm1::Button3Click() {
 
 void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y) {
   // While a line is still being shown the hand on screen is not yet the game's.
-  if (!game.IsMyMove() || view.busy()) return;
+  if (view.busy()) return;
+  if (!game.IsMyMove()) {
+    ExplainRefusal(-1, false);
+    return;
+  }
   CardStack& hand = (*game.players)[game.ownSeat].hand;
   const int i = HandCardAt(hand, x, y, {0, 0, LocalHandWidth, LocalHandHeight});
   if (i < 0) return;
   const int c = hand[i].card;
+  chosenIndex_ = i;
+  chosenCard_ = c;
   if (button == Qt::LeftButton) {
     if (IsCard(c)) {
       if (!hand[i].selected) {
@@ -640,6 +650,12 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y) {
         hand[i].selected = 0;
       }
       view.DrawSeatHand(game.HandShown(game.ownSeat));
+      // A raised card that goes neither alone nor with the joker says why.
+      if (hand[i].selected && !game.MoveFits({Move::Play, c, 0})) {
+        const bool jokerPlay =
+            game.MoveFits({Move::Joker, c, TestPlay(game.OnTable, c, JokerCode)});
+        if (!jokerPlay) ExplainRefusal(c, false);
+      }
       return;
     }
     // The joker goes with the raised card, standing for the card next to it;
@@ -650,14 +666,26 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y) {
       const auto joker = std::find_if(moves.begin(), moves.end(), [&](const Move& m) {
         return m.kind == Move::Joker && m.card == hand[e].card;
       });
-      if (joker == moves.end()) continue;
+      if (joker == moves.end()) {
+        ExplainRefusal(hand[e].card, true);
+        continue;
+      }
       SendMove(*joker);
+      RefreshOwnHand();
       return;
     }
+    if (std::none_of(hand.entries.begin(), hand.entries.begin() + hand.count,
+                     [](const CardEntry& e) { return e.selected != 0; }))
+      ExplainRefusal(c, true);
     return;
   }
   const Move play{Move::Play, c, 0};
-  if (hand[i].selected && game.MoveFits(play)) SendMove(play);
+  if (hand[i].selected && game.MoveFits(play)) {
+    SendMove(play);
+    RefreshOwnHand();
+  } else if (hand[i].selected) {
+    ExplainRefusal(c, false);
+  }
 }
 
 void TForm1::SendMove(const Move& move) {
@@ -751,6 +779,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+  if (HandControlEvent(watched, e)) return true;
   if (watched == this && e->type() == QEvent::Paint && drawAfterPaint_) {
     drawAfterPaint_ = false;
     QTimer::singleShot(0, this, [this] { EnsureCreated(); });
@@ -943,8 +972,9 @@ bool TForm1::Confirm(Question question) {
   }
   if (!(confirmSettings.*ask)) return true;
   if (asking_) return false;  // one question at a time
-  QMessageBox box(QMessageBox::Question, U("カルネ"), text, QMessageBox::Yes | QMessageBox::No,
+  QMessageBox box(QMessageBox::Question, U("カルネ"), QString(), QMessageBox::Yes | QMessageBox::No,
                   this);
+  SetPhraseText(box, text);
   box.setObjectName(QStringLiteral("Confirm"));
   box.setDefaultButton(QMessageBox::No);
   auto* dontAsk = new QCheckBox(U("次回から確認しない"));

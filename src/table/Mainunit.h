@@ -244,6 +244,23 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   bool asking_ = false;  // a question is open
   RecordSettings recordSettings_{false, 0};
   bool replaying_ = false;
+
+  // The local hand by keyboard and mouse, and what it tells (HandPlay.cpp).
+  void SetUpHandControls();
+  bool HandControlEvent(QObject* watched, QEvent* e);
+  void Image2DoubleClick(int x, int y);
+  // Redraws the local hand with the cards that may be played marked and the
+  // chosen card framed; nothing while steps are still to be shown.
+  void RefreshOwnHand();
+  void UpdateAccessibleNames();
+  CardStack* HandToChoose();
+  int ChosenEntry();
+  void ChooseEntry(int index);
+  void PlayEntry(int index);      // Enter, Space and the double click
+  void PlayJokerWith(int index);  // J; on the joker, the raised card goes with it
+  void ExplainRefusal(int card, bool withJoker);
+  int chosenCard_ = -1;  // the keyboard's card, by code, while it is in the hand
+  int chosenIndex_ = 0;
 };
 
 }  // namespace karune

@@ -84,7 +84,11 @@ CueOutcome CuePlayer::PlayCue(int cue) {
   }
   if (outputKnown_ < 0) outputKnown_ = !hasAudioOutput || hasAudioOutput() ? 1 : 0;
   AudioOut* a = outputKnown_ ? Audio() : nullptr;
-  if (!a) return CueOutcome::Silent;
+  if (!a) {
+    if (!noAudioTold_ && onNoAudio) onNoAudio();
+    noAudioTold_ = true;
+    return CueOutcome::Silent;
+  }
   const QString asked = current_;
   // A file that turns out not to play sounds the alert, but only while it
   // is still the cue asked for.

@@ -47,6 +47,9 @@ class CuePlayer : public QObject {
   // Whether there is any audio output; asked once, at the first cue with a
   // file to play. By default the audio module answers.
   std::function<bool()> hasAudioOutput;
+  // Told once, the first time a cue cannot sound for want of an audio
+  // output or of the audio module.
+  std::function<void()> onNoAudio;
 
   // Starts the cue's file and returns at once; a cue still sounding stops.
   // A file that cannot be read or played sounds the alert instead; with no
@@ -63,6 +66,7 @@ class CuePlayer : public QObject {
   bool audioLoaded_ = false;
   QString current_;
   int outputKnown_ = -1;  // -1 not asked yet, else 0 or 1
+  bool noAudioTold_ = false;
 };
 
 }  // namespace karune
