@@ -88,14 +88,8 @@ TEST(Ux, AWholeGameFromTheKeyboard) {
   auto b1 = Bot("bot1", port, 7);
   auto b2 = Bot("bot2", port, 8);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 3; }, 5000));
-  // The host's record of the game, as it stands after each line.
-  std::string hostLog;
   int applied = 0;
-  form->afterGameLine = [&](char) {
-    ++applied;
-    if (form->connection()->host()->GameInProgress())
-      hostLog = form->connection()->host()->GameLogBytes();
-  };
+  form->afterGameLine = [&](char) { ++applied; };
 
   Key(*form, Qt::Key_F3);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0; }, 10000));
@@ -137,6 +131,7 @@ TEST(Ux, AWholeGameFromTheKeyboard) {
                                       QString::fromUtf8("3位")}));
 
   // The host's record, played again on a copy of its own, ends where ours did.
+  const std::string hostLog = form->connection()->host()->LastGameLog();
   ASSERT_FALSE(hostLog.empty());
   NullPresentation quiet;
   GameState replay(quiet);

@@ -184,12 +184,11 @@ bool HostProc::OnGameLine() {
   type_ulist users;
   server_.registry_.Snapshot(users);
   server_.SendToAll(users, l, ahead, HostServer::RelayDirect);
-  if (ended) {
-    server_.ReleaseGameOnHost();
-  } else if (ref.gameRunning.load()) {
+  if (ended || ref.gameRunning.load()) {
     log.bytes += l;
     log.bytes += "\r\n";
   }
+  if (ended) server_.ReleaseGameOnHost();
   return true;
 }
 
@@ -451,8 +450,8 @@ void HostServer::StoreGameScores(const CardPlayer& seats) {
 }
 
 void HostServer::ReleaseGameOnHost() {
-  log_.bytes.clear();
-  log_.bytes.shrink_to_fit();
+  log_.lastGame = std::move(log_.bytes);
+  log_.bytes = std::string();
   // Posted behind the lines already handed to the main thread; a game
   // started meanwhile keeps its menus.
   main_.Post([this, game = gameOfLog_, alive = std::weak_ptr<char>(alive_)] {
@@ -476,6 +475,11 @@ bool HostServer::GameInProgress() {
 std::string HostServer::GameLogBytes() {
   std::lock_guard<std::mutex> logLock(log_.mutex);
   return log_.bytes;
+}
+
+std::string HostServer::LastGameLog() {
+  std::lock_guard<std::mutex> logLock(log_.mutex);
+  return log_.lastGame;
 }
 
 }  // namespace karune

@@ -115,7 +115,8 @@ class HostProc {
 // its mutex.
 struct GameLog {
   std::mutex mutex;
-  std::string bytes;  // each line followed by CR LF
+  std::string bytes;     // each line followed by CR LF
+  std::string lastGame;  // the whole log of the last game that ended
   NullPresentation quiet;
   GameState referee{quiet};
 };
@@ -147,6 +148,9 @@ class HostServer {
 
   bool GameInProgress();
   std::string GameLogBytes();
+  // Every line of the last game that ended, its end included: what a record
+  // or a test compares its copies against after the log is released.
+  std::string LastGameLog();
 
   // How long one send to a user may block before that user is dropped.
   static constexpr std::chrono::milliseconds SendTimeout{2000};
