@@ -290,9 +290,13 @@ int HostServer::ConnectionCount() {
 void HostServer::AcceptLoop() {
   // The wait is cut short now and then to close the connections whose login
   // is overdue.
-  const auto tick = std::clamp(limits_.loginTimeout / 5, std::chrono::milliseconds(5),
-                               std::chrono::milliseconds(250));
+  auto tick = std::clamp(limits_.loginTimeout / 5, std::chrono::milliseconds(5),
+                         std::chrono::milliseconds(250));
+  // And often enough that the heartbeat comes at most half its interval late.
+  if (limits_.heartbeat.count() > 0)
+    tick = std::clamp(limits_.heartbeat / 2, std::chrono::milliseconds(5), tick);
   auto trimmed = std::chrono::steady_clock::now();
+  auto beaten = trimmed;
   std::vector<pollfd> watch;
   for (;;) {
     watch.clear();
@@ -316,6 +320,10 @@ void HostServer::AcceptLoop() {
       if (door == Door::LogIn) LetIn(std::move(proc));
     }
     if (accepted) Admit(std::move(accepted));
+    if (limits_.heartbeat.count() > 0 && now - beaten >= tick) {
+      beaten = now;
+      SendHeartbeats();
+    }
     if (now - trimmed >= TrimEvery) {
       trimmed = now;
       GiveBackFreedMemory();
@@ -359,6 +367,13 @@ void HostServer::GiveBackFreedMemory() {
 #endif
 }
 
+void HostServer::SendHeartbeats() {
+  type_ulist users;
+  registry_.Snapshot(users);
+  for (int i = 0; i < users.count; ++i)
+    users.conn[static_cast<size_t>(i)]->SendHeartbeat(limits_.heartbeat);
+}
+
 void HostServer::Admit(std::unique_ptr<SockDesc> accepted) {
   // Accepted just as the host ended every connection: nobody else would end it.
   if (shuttingDown_) return;
@@ -370,6 +385,7 @@ void HostServer::Admit(std::unique_ptr<SockDesc> accepted) {
   conn.SetSendTimeout(SendTimeout);
   conn.SetSendBuffer(SendBuffer);
   conn.SetQueueLimit(limits_.queueLimit);
+  conn.SetLinkTimers(limits_.links);
   // Full: the oldest waiting one of the same address goes, else the oldest
   // of all. Only a connection that waits longer than the newcomers of its
   // address take to fill its share is in danger, and a client sends its

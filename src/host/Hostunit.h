@@ -58,6 +58,11 @@ struct HostLimits {
   // Bytes held for the host's own copy before a sender of chat waits: it is
   // never dropped.
   size_t ownRoom = 1 << 20;
+  // A logged-in user sent nothing for this long gets an empty line, so that
+  // a link gone silent is noticed by both ends' timers; 0 sends none.
+  std::chrono::milliseconds heartbeat{5000};
+  // Keep-alive and user timeout of every accepted connection.
+  LinkTimers links;
 };
 
 // The host's rule for a handle (Shift-JIS): not empty, at most
@@ -194,6 +199,8 @@ class HostServer {
   // back to the system.
   static constexpr std::chrono::seconds TrimEvery{2};
   static void GiveBackFreedMemory();
+  // From the accept thread: the heartbeat to every user gone quiet.
+  void SendHeartbeats();
   // Main thread: the end handling of a connection, then its join and release.
   void OnLeave(HostProc* proc);
 

@@ -36,6 +36,12 @@ void SetNoDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // The last IPv4 address of the name's address list (not the first: that is
 // the choice both the status bar and Connect rely on).
 bool LastAddressOf(const char* name, in_addr& address) {
@@ -59,7 +65,7 @@ bool LastAddressOf(const char* name, in_addr& address) {
 
 // ---------------------------------------------------------------- SockDesc
 
-SockDesc::SockDesc(int fd, SendPumps& pumps) : fd_(fd), send_(fd, pumps) {
+SockDesc::SockDesc(int fd, SendPumps& pumps) : fd_(fd), send_(fd, pumps), lastQueued_(SteadyNow()) {
   line_.reserve(LineBufferSize);
 #ifdef SO_NOSIGPIPE
   const int on = 1;
@@ -92,6 +98,34 @@ bool SockDesc::SetSendTimeout(std::chrono::milliseconds timeout) {
   tv.tv_sec = static_cast<decltype(tv.tv_sec)>(ms / 1000);
   tv.tv_usec = static_cast<decltype(tv.tv_usec)>((ms % 1000) * 1000);
   return setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
+bool SockDesc::SetLinkTimers(const LinkTimers& timers) {
+  const int on = 1;
+  const int idle = static_cast<int>(std::max<std::chrono::seconds::rep>(timers.idle.count(), 1));
+  const int interval =
+      static_cast<int>(std::max<std::chrono::seconds::rep>(timers.interval.count(), 1));
+  const int count = std::max(timers.count, 1);
+  const auto userTimeout = static_cast<unsigned>(
+      std::max<std::chrono::milliseconds::rep>(timers.userTimeout.count(), 0));
+  bool ok = setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0;
+  ok = setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 && ok;
+  ok = setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 && ok;
+  ok = setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0 && ok;
+  ok = setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) == 0 && ok;
+  return ok;
+}
+
+void SockDesc::NoteSent() {
+  lastQueued_.store(SteadyNow(), std::memory_order_relaxed);
+}
+
+bool SockDesc::SendHeartbeat(std::chrono::milliseconds quiet) {
+  if (IsShutDown() || HeldBytes() != 0) return false;
+  const auto since = std::chrono::nanoseconds(SteadyNow() - lastQueued_.load());
+  if (since < quiet) return false;
+  NoteSent();
+  return send_.Enqueue("\r\n");
 }
 
 std::string SockDesc::PeerAddress() const {
@@ -141,12 +175,14 @@ bool SockDesc::SendLine(std::string_view text) {
 
 bool SockDesc::SendPrepared(std::string_view wire, bool direct) {
   if (wire.empty()) return false;
+  NoteSent();
   return send_.Enqueue(wire, direct);
 }
 
 void SockDesc::SendRaw(const char* bytes, int length) {
   if (bytes == nullptr || length < 0) return;
   const size_t n = length == 0 ? std::strlen(bytes) : static_cast<size_t>(length);
+  NoteSent();
   send_.Enqueue(std::string_view(bytes, n));
 }
 
@@ -265,7 +301,9 @@ std::unique_ptr<SockDesc> SockTCP::Accept(std::chrono::milliseconds wait, bool& 
   SetCloseOnExec(fd);
   SetBlocking(fd, true);
   SetNoDelay(fd);
-  return std::make_unique<SockDesc>(fd, pumps_);
+  auto connection = std::make_unique<SockDesc>(fd, pumps_);
+  connection->SetLinkTimers(linkTimers);
+  return connection;
 }
 
 std::unique_ptr<SockDesc> SockTCP::Connect(const std::string& address, int port) {
@@ -285,7 +323,9 @@ std::unique_ptr<SockDesc> SockTCP::Connect(const std::string& address, int port)
     return nullptr;
   }
   SetNoDelay(fd);
-  return std::make_unique<SockDesc>(fd, pumps_);
+  auto connection = std::make_unique<SockDesc>(fd, pumps_);
+  connection->SetLinkTimers(linkTimers);
+  return connection;
 }
 
 std::unique_ptr<SockDesc> SockTCP::Adopt(int fd) {

@@ -19,6 +19,19 @@
 
 namespace karune {
 
+// TCP keep-alive and the user timeout for unacknowledged data: a link that
+// dies without a FIN (a cable pulled, a NAT that forgot the connection) ends
+// the connection, ReceiveLine giving -1, instead of after hours. An idle
+// connection goes after idle + interval * count without an answer; one with
+// bytes unacknowledged after userTimeout. With the host's heartbeat (an
+// empty line after a few seconds of silence) each end notices within 30 s.
+struct LinkTimers {
+  std::chrono::seconds idle{10};
+  std::chrono::seconds interval{5};
+  int count = 3;
+  std::chrono::milliseconds userTimeout{20000};
+};
+
 // One connection: line framing on the way in (LineFraming.h), a send queue
 // on the way out (SendPump.h). ReceiveLine belongs to the one thread that
 // serves the connection; SendLine and SendRaw may be called from any number
@@ -98,6 +111,13 @@ class SockDesc {
   // The peer's address in dotted form, empty if unknown.
   std::string PeerAddress() const;
 
+  // False if the socket refused one of them (not a TCP socket, say).
+  bool SetLinkTimers(const LinkTimers& timers);
+  // Queues an empty line (CR LF, which every copy ignores) when nothing is
+  // held for the peer and nothing was queued for `quiet`, so that a silent
+  // link is tested from both ends; true if it did.
+  bool SendHeartbeat(std::chrono::milliseconds quiet);
+
   // Caps the kernel's send buffer, and with it how much a peer that stopped
   // reading can leave queued before a send blocks.
   bool SetSendBuffer(int bytes);
@@ -111,8 +131,12 @@ class SockDesc {
   bool IsShutDown() const { return send_.IsShutDown(); }
 
  private:
+  void NoteSent();
+
   const int fd_;
   SendQueue send_;
+  // When bytes were last queued, steady clock nanoseconds.
+  std::atomic<int64_t> lastQueued_;
   // Reader side, touched by the reading thread only.
   LineReader reader_;
   std::string line_;
@@ -135,6 +159,8 @@ class SockTCP {
   static void SimulateStartFailure(bool fail);
 
   bool started = false;
+  // Set on every connection accepted or made from then on.
+  LinkTimers linkTimers;
   std::string localAddress;  // dotted form, empty if the host name does not resolve
   std::string hostName;
 
