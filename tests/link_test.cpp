@@ -116,6 +116,7 @@ TEST(Heartbeat, NoneWhenTurnedOff) {
   Copy quiet;
   quiet.client->hostLimits.heartbeat = 0ms;
   ASSERT_EQ(quiet.Host("q"), 0) << quiet.lastError;
+  ASSERT_TRUE(quiet.WaitFor([&] { return quiet.client->lobby().users.size() == 1; }));
   RawClient a(quiet.port());
   a.SendLine("La");
   ASSERT_EQ(ReadLines(a, 2), (Lines{"Lq", "La"}));
@@ -131,6 +132,7 @@ TEST(DeadLink, CutClientIsAnnounced) {
   host.client->hostLimits.heartbeat = 200ms;
   host.client->hostLimits.links = {1s, 1s, 2, 1500ms};
   ASSERT_EQ(host.Host("host"), 0) << host.lastError;
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 1; }));
   RawClient watcher(host.port());
   watcher.SendLine("Lw");
   ASSERT_EQ(ReadLines(watcher, 2), (Lines{"Lhost", "Lw"}));
