@@ -1,5 +1,6 @@
 #include "client/Guesunit.h"
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "net/Catalogue.h"
@@ -21,11 +22,22 @@ void GuesProc::Run() {
   conn->recvConvert = JisToSjis;
   conn->sendConvert = SjisToJis;
   conn->SendLine(line::Login(owner_.ownHandle_));
-  while (conn->ReceiveLine(line, LineBufferSize) >= 0) {
+  // A read that fails leaves errno set; one that ends on the peer's orderly
+  // close (or on a line too long) leaves it as it was, so it is cleared first.
+  int readError = 0;
+  const auto receive = [this, &readError] {
+    errno = 0;
+    const int n = conn->ReceiveLine(line, LineBufferSize);
+    if (n < 0) readError = errno;
+    return n;
+  };
+  bool refused = false;
+  while (!refused && receive() >= 0) {
     switch (line[0]) {
       case 'X':
         owner_.loginRefused_ = true;
-        goto done;
+        refused = true;
+        break;
       case 'L':
       case 'O':
       case 'C':
@@ -42,11 +54,22 @@ void GuesProc::Run() {
         break;
     }
   }
-done:
+  EndCause cause = EndCause::HostClosed;
+  if (refused) {
+    cause = EndCause::HandleRefused;
+  } else if (owner_.disconnectAsked_) {
+    cause = EndCause::OwnDisconnect;
+  } else if (readError != 0 || conn->IsShutDown()) {
+    // Shut down here without the user asking: a send that could not go out.
+    cause = EndCause::LinkLost;
+  }
   // The host's connection threads are counted out on the main thread, once
   // the first part of the end has shut them down: this thread waits for
   // them here, so that nothing on the main thread has to.
-  owner_.main_.Post([this] { owner_.BeginEnd(); });
+  owner_.main_.Post([this, cause] {
+    owner_.endCause_ = cause;
+    owner_.BeginEnd();
+  });
   {
     std::unique_lock<std::mutex> lock(startMutex_);
     endWake_.wait(lock, [this] { return endBegun_; });
@@ -107,6 +130,8 @@ ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) 
   ownHandle_ = settings.handle;
   game_.ownHandle = ownHandle_;
   loginRefused_ = false;
+  disconnectAsked_ = false;
+  endCause_ = EndCause::None;
 
   std::unique_ptr<SockDesc> conn;
   if (settings.hostMode) {
@@ -170,7 +195,9 @@ std::string ClientConnection::SendChat(std::string_view text) {
 }
 
 void ClientConnection::Disconnect() {
-  if (connected_ && client_ && client_->conn) client_->conn->Shutdown();
+  if (!connected_ || !client_ || !client_->conn) return;
+  disconnectAsked_ = true;
+  client_->conn->Shutdown();
 }
 
 void ClientConnection::StartGame(const std::vector<std::string>& handles) {

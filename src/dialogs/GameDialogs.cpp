@@ -21,7 +21,9 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
     form2->ConnectionEnded();
     form4->ConnectionEnded();
   };
+  form.dialogs.reconnected = [this] { form2->Reconnected(); };
   form.SetRecordSettings(settings.LoadRecordSettings());
+  form.SetIdleAutoPlay(settings.LoadAutoSettings().idleSeconds);
   pickRecord = [this] {
     return QFileDialog::getOpenFileName(&form, QString::fromUtf8("棋譜を開く"),
                                         QString::fromLocal8Bit(RecordsFolder()),
@@ -61,6 +63,7 @@ GameDialogs::~GameDialogs() {
   form.dialogs.scoresChanged = nullptr;
   form.dialogs.usersChanged = nullptr;
   form.dialogs.connectionEnded = nullptr;
+  form.dialogs.reconnected = nullptr;
   form.dialogs.replay = nullptr;
   replay.reset();
 }
