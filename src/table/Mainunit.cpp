@@ -620,13 +620,11 @@ void TForm1::ConnectionStarted(const ConnectSettings& settings) {
 }
 
 void TForm1::ClearBoard() {
-  // The last session's game, if any, is over for this copy; a game in
-  // progress at the host comes again with its replay.
-  if (!game.gameRunning.load()) {
-    game.players.reset();
-    game.OnTable = FreshTable();
-    game.local = CopyView{};
-  }
+  // The last session's game, if any, is over for this copy (its end stopped
+  // it); a game in progress at the host comes again with its replay.
+  game.players.reset();
+  game.OnTable = FreshTable();
+  game.local = CopyView{};
   view.ResetSeatDisplay();
   for (int code = 0; code < CardCount; ++code) view.DrawTableCell(code, EmptyCellImage);
   for (int p = 0; p < MaxSeats; ++p) {
