@@ -603,6 +603,10 @@ void TForm1::BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu) {
   idleTimer_ = new QTimer(this);
   idleTimer_->setSingleShot(true);
   connect(idleTimer_, &QTimer::timeout, this, [this] { IdleTimeUp(); });
+  // The turn shows once the steps of its line have been played.
+  connect(&mainThread, &QtMainThread::played, this, [this] {
+    if (game.IsMyMove()) StartTurnClocks();
+  });
   autoRandom_.Seed(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
 }
 
@@ -724,6 +728,11 @@ void TForm1::AfterGameLineForAutoPlay() {
     idleTimer_->stop();
     return;
   }
+  // A line still being shown starts the clocks once it has been.
+  if (!view.busy()) StartTurnClocks();
+}
+
+void TForm1::StartTurnClocks() {
   // Restarted by every line: lines replayed to a copy that comes back arrive
   // back to back, and only the last of them is the live game.
   if (autoPlay_) {

@@ -192,6 +192,7 @@ class TForm1 : public QMainWindow, public ClientView {
   void TellConnectionEnd();
   void ShowEndMessage(const QString& text);
   void AfterGameLineForAutoPlay();
+  void StartTurnClocks();
   void AutoMoveDue();
   void IdleTimeUp();
 
