@@ -119,6 +119,30 @@ TEST_F(SettingsTest, OnlySoundThenConnectAppendsTheSection) {
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
 }
 
+TEST_F(SettingsTest, ConfirmSectionReadsEachKeyAndKeepsTheOthers) {
+  const struct {
+    const char* file;
+    ConfirmSettings want;
+  } cases[] = {
+      {"", {}},
+      {"[CONFIRM]\r\nFourthPass=false\r\n", {false, true, true, true}},
+      {"[confirm]\r\nclose=false\r\nDisconnect=TRUE\r\nStop=\r\n", {true, false, false, false}},
+      {"[CONFIRM]\r\nStop=true\r\nDisconnect=false\r\n", {true, true, false, true}},
+  };
+  for (const auto& c : cases) {
+    WriteFile(c.file);
+    EXPECT_EQ(File().LoadConfirmSettings(), c.want) << c.file;
+  }
+  WriteFile("[SOUND]\r\nEnable=false\r\n[CONFIRM]\r\nStop=false\r\n");
+  std::string error;
+  ASSERT_TRUE(File().SaveConfirmSettings({false, true, true, false}, error)) << error;
+  EXPECT_EQ(ReadFile(),
+            "[SOUND]\r\nEnable=false\r\n\r\n[CONFIRM]\r\nStop=false\r\nFourthPass=false\r\n"
+            "Close=true\r\nDisconnect=true\r\n\r\n");
+  EXPECT_FALSE(File().LoadSoundSettings().enabled);
+  EXPECT_EQ(File().LoadConfirmSettings(), (ConfirmSettings{false, true, true, false}));
+}
+
 TEST_F(SettingsTest, RecordSettingsKeepTheirDefaultsUnlessReadable) {
   const struct {
     const char* file;

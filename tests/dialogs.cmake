@@ -2,7 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 karune_test(dialogs_game_tests THREADS
-  SOURCES window_main.cpp dialogs_game_test.cpp
+  SOURCES window_main.cpp dialogs_game_test.cpp summary_test.cpp
   LIBS karune_dialogs Qt6::Test)
 
 karune_test(dialogs_info_tests

@@ -243,8 +243,11 @@ TEST_F(ThreeSeats, EndLineMidwayKeepsCarriedScores) {
   Moves({{0, "P"}, {1, "P"}, {2, "T46"}});
   const size_t mark = view.calls.size();
   Send(line::End());
-  EXPECT_EQ(CallsSince(mark), (Calls{"SetSeatScore 0 \"       10\"", "SetSeatScore 1 \"      -50\"",
-                                     "SetSeatScore 2 \"        0\""}));
+  EXPECT_EQ(CallsSince(mark),
+            (Calls{"SetSeatScore 0 \"       10\"", "SetSeatScore 1 \"      -50\"",
+                   "SetSeatScore 2 \"        0\"", "SetTurnHighlight 0 off",
+                   "SetTurnHighlight 1 off", "SetTurnHighlight 2 off", "SetTurnHighlight 3 off",
+                   "SetTurnHighlight 4 off", "SetTurnHighlight 5 off"}));
   ExpectEnd({"a", "b", "c"}, {10, -50, 0});
   EXPECT_EQ(host.events, (Calls{"store a=10", "store b=-50", "store c=0", "release"}));
   // A second E after the end touches nothing.

@@ -6,7 +6,7 @@ karune_test(drawing_tests
   LIBS karune_table Qt6::Test)
 
 set(window_test_libs karune_table Qt6::Test)
-set(window_test_sources window_main.cpp qtlayer_test.cpp window_test.cpp)
+set(window_test_sources window_main.cpp qtlayer_test.cpp window_test.cpp tell_test.cpp)
 if(TARGET karune_bot)
   list(APPEND window_test_sources window_game_test.cpp window_end_test.cpp)
   list(APPEND window_test_libs karune_bot)

@@ -2,9 +2,12 @@
 // while a move is being shown.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <cinttypes>
 #include <memory>
 #include <string>
@@ -61,6 +64,24 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   }
   ASSERT_EQ(endDigests.size(), 1u) << "the game did not end";
   EXPECT_GT(moves, 0);
+  // The log told the game from its start to its end, and the turn cue is gone.
+  ASSERT_TRUE(WaitShown(*form));
+  std::vector<QString> told;
+  for (QTextBlock b = Ui(*form).RichEdit1->document()->begin(); b.isValid(); b = b.next())
+    if (b.text().startsWith(TForm1::EventMark())) told.push_back(b.text());
+  const auto count = [&](const char* what) {
+    return std::count_if(told.begin(), told.end(),
+                         [&](const QString& t) { return t.contains(QString::fromUtf8(what)); });
+  };
+  EXPECT_EQ(count("ゲーム開始"), 1);
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(told.back().startsWith(QString::fromUtf8("◆ ゲーム終了: 優勝 ")))
+      << told.back().toStdString();
+  EXPECT_EQ(count("があがり") + count("回目のパスで失格") + count("が最後に残り"), 3)
+      << "one rank a player";
+  EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("TurnStatus"))->text().isEmpty());
+  for (QWidget* w : form->seats.seatPanels)
+    EXPECT_FALSE(static_cast<BevelPanel*>(w)->frame().isValid()) << "a seat still framed";
   EXPECT_EQ(form->connection()->menuState(), MenuState::HostIdle) << "the host's game was released";
 
   char want[32];

@@ -211,10 +211,12 @@ void ClientConnection::HandleLine(const char* text) {
   switch (line::Kind(l)) {
     case 'L':
       lobby_.OnUserJoined(line::TextField(l));
+      view_.UserJoined(line::TextField(l));
       view_.UserListChanged();
       break;
     case 'O':
       lobby_.OnUserLeft(line::TextField(l));
+      view_.UserLeft(line::TextField(l));
       view_.UserListChanged();
       break;
     case 'C':

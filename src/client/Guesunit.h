@@ -40,6 +40,10 @@ class ClientView {
   virtual void MenuStateChanged(MenuState) {}
   virtual void SetStatusText(int /*panel*/, std::string_view /*text*/) {}
   virtual void UserListChanged() {}
+  // One user's L or O line, before UserListChanged. At the login the host
+  // lists everybody already there, the own handle included.
+  virtual void UserJoined(std::string_view /*handle*/) {}
+  virtual void UserLeft(std::string_view /*handle*/) {}
   virtual void ChatLineAdded(std::string_view /*text*/) {}
   virtual void ScoreListChanged() {}
   // After every game line has been applied.

@@ -4,14 +4,17 @@
 #include <QMessageBox>
 
 #include "table/Mainunit.h"
+#include "table/QtText.h"
 
 namespace karune {
 
-GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
+GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
     : form(f),
-      form2(std::make_unique<TForm2>(f, settings)),
+      form2(std::make_unique<TForm2>(f, file)),
       form4(std::make_unique<TForm4>(f)),
-      form5(std::make_unique<TForm5>(f)) {
+      form5(std::make_unique<TForm5>(f)),
+      summary(std::make_unique<TGameSummary>(f)),
+      settings(std::move(file)) {
   form.dialogs.connect = [this] { form2->ShowFromMainWindow(); };
   form.dialogs.selectPlayers = [this] { form4->Open(); };
   form.dialogs.scores = [this] { form5->ShowFromMainWindow(); };
@@ -20,6 +23,12 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile settings)
   form.dialogs.connectionEnded = [this] {
     form2->ConnectionEnded();
     form4->ConnectionEnded();
+  };
+  form.dialogs.gameEnded = [this] { summary->GameEnded(); };
+  form.confirmSettings = settings.LoadConfirmSettings();
+  form.dialogs.confirmSettingsChanged = [this](const ConfirmSettings& s) {
+    std::string error;
+    if (!settings.SaveConfirmSettings(s, error) && showMessage) showMessage(FromSjis(error));
   };
   form.dialogs.reconnected = [this] { form2->Reconnected(); };
   form.SetRecordSettings(settings.LoadRecordSettings());
@@ -63,6 +72,8 @@ GameDialogs::~GameDialogs() {
   form.dialogs.scoresChanged = nullptr;
   form.dialogs.usersChanged = nullptr;
   form.dialogs.connectionEnded = nullptr;
+  form.dialogs.gameEnded = nullptr;
+  form.dialogs.confirmSettingsChanged = nullptr;
   form.dialogs.reconnected = nullptr;
   form.dialogs.replay = nullptr;
   replay.reset();

@@ -11,6 +11,7 @@
 #include "dialogs/Makeunit.h"
 #include "dialogs/Replay.h"
 #include "dialogs/Scorunit.h"
+#include "dialogs/Summary.h"
 #include "settings/Confunit.h"
 
 namespace karune {
@@ -26,6 +27,9 @@ class GameDialogs : public DialogSet {
   std::unique_ptr<TForm2> form2;  // connection
   std::unique_ptr<TForm4> form4;  // player selection
   std::unique_ptr<TForm5> form5;  // scores
+  std::unique_ptr<TGameSummary> summary;
+  // Where the questions turned off are kept.
+  SettingsFile settings;
 
   // The replay viewer: the record picked in a file dialog (tests give the
   // path instead), or a message saying why it cannot be replayed.

@@ -80,6 +80,7 @@ void GameState::OnSeatLine(int seat, int score, std::string_view handle) {
   if (!players || seat != players->count) return;
   players->AddPlayer(handle);
   (*players)[seat].score = score;
+  carriedIn_[static_cast<std::size_t>(seat)] = score;
   if (handle == ownHandle) {
     isPlayer = 1;
     ownSeat = seat;
@@ -115,6 +116,7 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
   view_->HideRanks();
   nextTopRank = 1;
   nextBottomRank = n;
+  ranks_.fill(0);
   for (int code = 0; code < CardCount; ++code) view_->DrawTableCell(code, EmptyCellImage);
   for (int i = 0; i < n; ++i) {
     if (ps[i].position == 0 || !isPlayer) SortHand(i);
@@ -122,6 +124,12 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
   }
   view_->DrawPassTokens(0, 3);
   for (int pos = 1; pos < n; ++pos) view_->DrawPassTokens(pos, 3);
+  for (int i = 0; i < n; ++i) {
+    if (!ps[i].hand.Holds(SevenOfDiamonds)) continue;
+    GameEvent started = About(GameEvent::GameStarted, i);
+    started.result = Result();
+    Tell(std::move(started));
+  }
 
   // The sevens go out one at a time.
   for (int i = 0; i < n; ++i) {
@@ -146,6 +154,28 @@ void GameState::OnDealLine(const std::array<int, DeckSize>& codes) {
   if (turn == ownSeat) view_->PlayCue(CueTurn);
   for (int i = 0; i < n; ++i) view_->SetTurnHighlight(ps[i].position, i == turn);
   for (int pos = n; pos < MaxSeats; ++pos) view_->SetTurnHighlight(pos, false);
+  Tell(About(GameEvent::Turn, turn));
+}
+
+GameEvent GameState::About(GameEvent::Kind kind, int seat) const {
+  GameEvent e;
+  e.kind = kind;
+  e.seat = seat;
+  if (players && seat >= 0 && seat < players->count) e.name = (*players)[seat].name;
+  e.own = seat == ownSeat && isPlayer;
+  return e;
+}
+
+GameResult GameState::Result() const {
+  GameResult r;
+  if (!players) return r;
+  for (int i = 0; i < players->count; ++i) {
+    const type_player& p = (*players)[i];
+    const auto k = static_cast<std::size_t>(i);
+    r.seats.push_back({p.name, carriedIn_[k], p.score, ranks_[k]});
+    if (p.active) r.stopped = true;
+  }
+  return r;
 }
 
 void GameState::AdvanceTurn() {
@@ -173,6 +203,7 @@ void GameState::AdvanceTurn() {
   } else {
     local.tokensStale = 1;
   }
+  Tell(About(GameEvent::Turn, turn));
 }
 
 void GameState::AwardTopRank(int seat) {
@@ -180,6 +211,11 @@ void GameState::AwardTopRank(int seat) {
   const int r = nextTopRank;
   if (r == 1) view_->PlayCue(CueWinner);
   view_->ShowRank(p.position, RankText(r));
+  GameEvent finished = About(GameEvent::Finished, seat);
+  finished.rank = r;
+  finished.points = RankPoints(players->count, r);
+  Tell(std::move(finished));
+  ranks_[static_cast<std::size_t>(seat)] = r;
   p.active = 0;
   p.score = AddPoints(p.score, RankPoints(players->count, r));
   if (seat == ownSeat) isPlayer = 0;
@@ -199,6 +235,12 @@ void GameState::AwardLastRank() {
   if (seat >= 0) {
     if (r == 1) view_->PlayCue(CueWinner);
     view_->ShowRank(ps[seat].position, RankText(r));
+    GameEvent last = About(GameEvent::Finished, seat);
+    last.rank = r;
+    last.points = RankPoints(ps.count, r);
+    last.lastLeft = true;
+    Tell(std::move(last));
+    ranks_[static_cast<std::size_t>(seat)] = r;
     ps[seat].active = 0;
     ps[seat].score = AddPoints(ps[seat].score, RankPoints(ps.count, r));
   }
@@ -211,6 +253,11 @@ void GameState::EliminateSeat(int seat) {
   const int r = nextBottomRank;
   view_->PlayCue(CueDefeat);
   view_->ShowRank(p.position, RankText(r));
+  GameEvent out = About(GameEvent::Eliminated, seat);
+  out.rank = r;
+  out.points = RankPoints(ps.count, r);
+  Tell(std::move(out));
+  ranks_[static_cast<std::size_t>(seat)] = r;
   // The hand goes onto the table card by card; the joker stays, raised.
   int e = 0;
   while (e < p.hand.count) {
@@ -313,6 +360,12 @@ void GameState::OnJokerLine(int forced, int own) {
   view_->DrawTableCell(forced, JokerCode);
   view_->DrawTableCell(own, own);
   OnTable[static_cast<std::size_t>(own)] = 1;
+  GameEvent joker = About(GameEvent::Joker, turn);
+  joker.card = own;
+  joker.forced = forced;
+  joker.other = holder;
+  joker.otherName = ps[holder].name;
+  Tell(std::move(joker));
 
   CardStack& held = ps[holder].hand;
   const int b = held.Find(forced);
@@ -346,6 +399,9 @@ void GameState::OnPassLine() {
       view_->DrawPassTokens(p.position, 2 - passes);
     }
     p.passes = passes + 1;
+    GameEvent pass = About(GameEvent::Pass, turn);
+    pass.tokensLeft = 2 - passes;
+    Tell(std::move(pass));
   } else {
     EliminateSeat(turn);
   }
@@ -356,6 +412,11 @@ void GameState::EndGame() {
   if (!Running()) return;
   CardPlayer& ps = *players;
   for (int i = 0; i < ps.count; ++i) view_->SetSeatScore(ps[i].position, ScoreText(ps[i].score));
+  // Nobody is to move any more.
+  for (int pos = 0; pos < MaxSeats; ++pos) view_->SetTurnHighlight(pos, false);
+  GameEvent ended = About(GameEvent::GameEnded, -1);
+  ended.result = Result();
+  Tell(std::move(ended));
   if (hostHooks) hostHooks->StoreGameScores(ps);
   if (onGameEnd) onGameEnd(*this);
   gameRunning.store(0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Cards.h"
+#include "Events.h"
 #include "Players.h"
 #include "Presentation.h"
 #include "Table.h"
@@ -74,6 +75,8 @@ class GameState {
   HostGameHooks* hostHooks = nullptr;  // set on the host's own copy only
   // Called at every game end with the final state, before the seats are released.
   std::function<void(const GameState&)> onGameEnd;
+  // Hears what happens, in step with the presentation calls; none by default.
+  GameEvents* events = nullptr;
 
   // Line handlers. Lines that do not fit the state are ignored.
   void OnSeatLine(int seat, int score, std::string_view handle);
@@ -120,6 +123,9 @@ class GameState {
   // positions, the hand order, the raised flags) is left out.
   uint64_t Digest() const;
 
+  // Every seat as it stands now; nothing between games.
+  GameResult Result() const;
+
   Presentation& view() { return *view_; }
   void SetView(Presentation& view) { view_ = &view; }
 
@@ -129,8 +135,15 @@ class GameState {
   // The end of every move: the last rank when the counters meet, else the
   // turn passes on.
   void FinishMove();
+  void Tell(GameEvent event) {
+    if (events) events->OnGameEvent(event);
+  }
+  GameEvent About(GameEvent::Kind kind, int seat) const;
 
   Presentation* view_;
+  // Only for the telling: each copy derives them from the same lines.
+  std::array<int32_t, MaxSeats> carriedIn_{};
+  std::array<int, MaxSeats> ranks_{};
 };
 
 }  // namespace karune

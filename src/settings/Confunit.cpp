@@ -353,4 +353,29 @@ bool SettingsFile::SaveAutoSettings(const AutoSettings& s, std::string& error) c
   return Write(ini, error);
 }
 
+namespace {
+struct ConfirmKey {
+  const char* key;
+  bool ConfirmSettings::*field;
+};
+constexpr ConfirmKey kConfirmKeys[] = {{"FourthPass", &ConfirmSettings::fourthPass},
+                                       {"Close", &ConfirmSettings::closeWindow},
+                                       {"Disconnect", &ConfirmSettings::disconnect},
+                                       {"Stop", &ConfirmSettings::stopGame}};
+}  // namespace
+
+ConfirmSettings SettingsFile::LoadConfirmSettings() const {
+  const IniFile ini = Read();
+  ConfirmSettings s;
+  for (const ConfirmKey& k : kConfirmKeys)
+    s.*k.field = Value(ini, "CONFIRM", k.key, "true") == "true";
+  return s;
+}
+
+bool SettingsFile::SaveConfirmSettings(const ConfirmSettings& s, std::string& error) const {
+  IniFile ini = Read();
+  for (const ConfirmKey& k : kConfirmKeys) ini.Set("CONFIRM", k.key, s.*k.field ? "true" : "false");
+  return Write(ini, error);
+}
+
 }  // namespace karune

@@ -93,6 +93,11 @@ class SettingsFile {
   // the user writes. A missing or empty key, or no file, gives the fallback.
   std::string LoadHomePageAddress(std::string_view fallback) const;
 
+  // Section "CONFIRM": keys "FourthPass", "Close", "Disconnect" and "Stop",
+  // each "true" (ask, the default) or "false".
+  ConfirmSettings LoadConfirmSettings() const;
+  bool SaveConfirmSettings(const ConfirmSettings& s, std::string& error) const;
+
   const std::string& path() const { return path_; }
 
  private:

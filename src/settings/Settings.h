@@ -24,4 +24,13 @@ struct SoundSettings {
   std::array<std::string, 4> files;  // by cue 1..4: turn, pass, winner, defeat
 };
 
+// Which questions are asked before a step that cannot be taken back.
+struct ConfirmSettings {
+  bool fourthPass = true;   // the pass that puts the player out
+  bool closeWindow = true;  // closing the window during a game
+  bool disconnect = true;   // disconnecting during a game
+  bool stopGame = true;     // the host ending the game for everybody
+  bool operator==(const ConfirmSettings&) const = default;
+};
+
 }  // namespace karune

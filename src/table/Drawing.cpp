@@ -11,6 +11,7 @@
 #include "table/QtMainThread.h"
 #include "table/QtText.h"
 #include "table/Sound.h"
+#include "table/Style.h"
 
 namespace karune {
 
@@ -306,6 +307,9 @@ void TablePresentation::SetTurnHighlight(int position, bool on) {
   pacer_.Show([this, position, on] {
     if (!ValidPosition(position)) return;
     SetFieldHighlight(c_.nameFields[static_cast<size_t>(position)], on);
+    // The whole seat is framed too, to be seen at a glance.
+    if (auto* panel = qobject_cast<BevelPanel*>(c_.seatPanels[static_cast<size_t>(position)]))
+      panel->SetFrame(on ? QColor::fromRgb(TurnLime) : QColor());
   });
 }
 

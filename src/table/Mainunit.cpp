@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -105,6 +108,7 @@ void TForm1::FormCreate() {
   tokenBitmaps.matchS = bitmap("MATCHS");
   tokenBitmaps.fire = bitmap("FIRE");
   registry = std::make_unique<UserCTL>();
+  game.events = this;
   soundSettings = DefaultSoundSettings(SoundFileDirectory());
   cues.settings = [this] { return soundSettings; };
   ApplyMenuState(MenuState::NotConnected);
@@ -283,6 +287,9 @@ void TForm1::BuildControls() {
     StatusBar1->addWidget(l);
     StatusPanels[i] = l;
   }
+  TurnStatus = new QLabel(StatusBar1);
+  TurnStatus->setObjectName(QStringLiteral("TurnStatus"));
+  StatusBar1->addWidget(TurnStatus, 1);
   setStatusBar(StatusBar1);
 
   seats.handImages = {Image2, Image3, Image4, Image5, Image6, Image7};
@@ -357,6 +364,7 @@ void TForm1::BuildMenu() {
   options->setFont(font);
   MENU_SOUND =
       item(options, "MENU_SOUND", "サウンド", QKeySequence(Qt::Key_F5), &TForm1::MENU_SOUNDClick);
+  BuildConfirmMenu(options);
   QMenu* help = bar->addMenu(U("ヘルプ"));
   help->setFont(font);
   MENU_RULE = item(help, "MENU_RULE", "ルール", QKeySequence(Qt::Key_F6), &TForm1::MENU_RULEClick);
@@ -369,9 +377,15 @@ void TForm1::BuildMenu() {
 // Connection and menus
 
 int TForm1::StartConnection(const ConnectSettings& settings, std::string& error) {
-  const int r = Client().StartConnection(settings, error);
-  if (r == 0) ConnectionStarted(settings);
-  return r;
+  const int result = Client().StartConnection(settings, error);
+  if (result == 0) {
+    // A new session: its own games and its own list of who is here.
+    sessionGames_.clear();
+    listedIn_ = false;
+    alreadyHere_.clear();
+    ConnectionStarted(settings);
+  }
+  return result;
 }
 
 bool TForm1::IsConnected() const {
@@ -507,6 +521,7 @@ void TForm1::GameLineApplied(char kind) {
 }
 
 void TForm1::ConnectionEnded() {
+  SetTurnStatus(QString());
   TellConnectionEnd();
   if (dialogs.connectionEnded) dialogs.connectionEnded();
 }
@@ -520,7 +535,9 @@ void TForm1::MENU_REPLAYClick() {
 }
 
 void TForm1::MENU_DISCONNECTClick() {
-  if (Client().connected()) client->Disconnect();
+  if (!Client().connected()) return;
+  if (GameAtStake() && !Confirm(Question::Disconnect)) return;
+  if (client->connected()) client->Disconnect();
 }
 
 void TForm1::MENU_EXITClick() {
@@ -548,7 +565,12 @@ void TForm1::MENU_SCOREClick() {
 }
 
 void TForm1::MENU_STOPClick() {
-  Client().SendToHost(line::End());
+  EnsureCreated();
+  const bool running = game.gameRunning != 0;
+  if (running && !Confirm(Question::StopGame)) return;
+  // The game may have ended while the question was open.
+  if (running && !game.gameRunning) return;
+  client->SendToHost(line::End());
 }
 
 void TForm1::MENU_SOUNDClick() {
@@ -763,6 +785,11 @@ void TForm1::IdleTimeUp() {
 
 void TForm1::Button1Click() {
   if (!game.IsMyMove() || view.busy()) return;
+  if ((*game.players)[game.ownSeat].passes >= 3) {
+    if (!Confirm(Question::FourthPass)) return;
+    // Lines were applied while the question was open.
+    if (!game.IsMyMove() || view.busy()) return;
+  }
   SendMove({Move::Pass, 0, 0});
   Edit6->setFocus();
 }
@@ -904,6 +931,10 @@ void TForm1::AppendChatText(const QString& text) {
 // ---------------------------------------------------------------------------
 
 void TForm1::closeEvent(QCloseEvent* e) {
+  if (GameAtStake() && !Confirm(Question::CloseWindow)) {
+    e->ignore();
+    return;
+  }
   // What is still to be shown is dropped, a line waiting for it is let go,
   // and the lines that arrive until the window goes are applied unseen.
   mainThread.StopShowing();
@@ -929,6 +960,229 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QMainWindow::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------
+// Telling the game: the event log, the turn cue, the questions
+
+namespace {
+
+const QColor kEventColour(255, 224, 96);
+
+QString S(std::string_view sjis) {
+  return FromSjis(sjis);
+}
+
+QString CardName(int code) {
+  if (!IsCard(code)) return U("ジョーカー");
+  static const char* const suits[] = {"♣", "♦", "♥", "♠"};
+  static const char* const ranks[] = {"A", "2", "3",  "4", "5", "6", "7",
+                                      "8", "9", "10", "J", "Q", "K"};
+  return U(suits[SuitOf(code)]) + U(ranks[RankOf(code)]);
+}
+
+QString Points(int points) {
+  return QString::asprintf("%+d", points);
+}
+
+QString Place(int rank) {
+  return FromSjis(RankText(rank));
+}
+
+QString Standing(const GameResult& result) {
+  std::vector<const SeatResult*> order;
+  for (const SeatResult& s : result.seats) order.push_back(&s);
+  // Ranked seats by rank, then the rest in seat order.
+  std::stable_sort(order.begin(), order.end(), [](const SeatResult* a, const SeatResult* b) {
+    return (a->rank == 0 ? MaxSeats + 1 : a->rank) < (b->rank == 0 ? MaxSeats + 1 : b->rank);
+  });
+  QStringList parts;
+  for (const SeatResult* s : order) {
+    const QString place = s->rank > 0 ? Place(s->rank) + U(" ") : QString();
+    parts << U("%1%2 %3（計 %4）").arg(place, S(s->handle), Points(s->points())).arg(s->total);
+  }
+  return parts.join(U("、"));
+}
+
+QString EventText(const GameEvent& e) {
+  const QString who = S(e.name);
+  switch (e.kind) {
+    case GameEvent::GameStarted: {
+      QStringList names;
+      for (const SeatResult& s : e.result.seats) names << S(s.handle);
+      return U("ゲーム開始　席順: %1（最初は %2）").arg(names.join(U(" → ")), who);
+    }
+    case GameEvent::Turn:
+      return QString();
+    case GameEvent::Pass:
+      if (e.tokensLeft == 0) return U("%1 がパス（残り 0 回、次のパスで失格）").arg(who);
+      return U("%1 がパス（残り %2 回）").arg(who).arg(e.tokensLeft);
+    case GameEvent::Joker:
+      return U("%1 がジョーカーで %2 を出し、%3 の %4 を出させました")
+          .arg(who, CardName(e.card), S(e.otherName), CardName(e.forced));
+    case GameEvent::Finished:
+      if (e.lastLeft)
+        return U("%1 が最後に残り %2（%3 点）").arg(who, Place(e.rank), Points(e.points));
+      return U("%1 があがり %2（%3 点）").arg(who, Place(e.rank), Points(e.points));
+    case GameEvent::Eliminated:
+      return U("%1 は 4 回目のパスで失格 %2（%3 点）").arg(who, Place(e.rank), Points(e.points));
+    case GameEvent::GameEnded:
+      return (e.result.stopped ? U("ゲームは中止されました: ") : U("ゲーム終了: ")) +
+             Standing(e.result);
+    case GameEvent::StandIn:
+      return U("%1 が %2 の席に代わりに着きました").arg(who, S(e.otherName));
+  }
+  return QString();
+}
+
+}  // namespace
+
+QString TForm1::EventMark() {
+  return U("◆ ");
+}
+
+void TForm1::OnGameEvent(const GameEvent& event) {
+  // A step like the drawing around it: a pass is told when its token burns.
+  mainThread.Show([this, event] { TellEvent(event); });
+}
+
+void TForm1::TellEvent(const GameEvent& e) {
+  if (e.kind == GameEvent::Turn) {
+    SetTurnStatus(e.own ? U("あなたの番です") : U("%1 の番です").arg(S(e.name)));
+    return;
+  }
+  AppendEventLine(EventText(e));
+  if (e.kind == GameEvent::GameEnded) {
+    SetTurnStatus(QString());
+    sessionGames_.push_back(e.result);
+    // After the line's handler: the host's copy has then released its game
+    // and can start the next.
+    QTimer::singleShot(0, this, [this] {
+      if (dialogs.gameEnded) dialogs.gameEnded();
+    });
+  }
+}
+
+void TForm1::AppendEventLine(const QString& text) {
+  QString line = EventMark() + text;
+  line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  QTextCursor at(RichEdit1->document());
+  at.movePosition(QTextCursor::End);
+  QTextCharFormat plain;
+  QTextCharFormat marked;
+  marked.setForeground(kEventColour);
+  at.insertBlock(at.blockFormat(), plain);
+  at.insertText(line, marked);
+  // The next chat line starts plain again.
+  at.setCharFormat(plain);
+  QScrollBar* bar = RichEdit1->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+
+void TForm1::SetTurnStatus(const QString& text) {
+  if (TurnStatus) TurnStatus->setText(text);
+}
+
+void TForm1::UserJoined(std::string_view handle) {
+  if (listedIn_) {
+    AppendEventLine(U("%1 が入室しました").arg(S(handle)));
+    return;
+  }
+  alreadyHere_.emplace_back(handle);
+  if (!client || handle != client->ownHandle()) return;
+  listedIn_ = true;
+  QStringList names;
+  for (const std::string& h : alreadyHere_) names << S(h);
+  alreadyHere_.clear();
+  AppendEventLine(U("入室しました（%1 人: %2）").arg(names.size()).arg(names.join(U("、"))));
+}
+
+void TForm1::UserLeft(std::string_view handle) {
+  AppendEventLine(U("%1 が退室しました").arg(S(handle)));
+}
+
+bool TForm1::GameAtStake() const {
+  if (!client || !client->connected()) return false;
+  return (game.gameRunning && game.isPlayer) || client->menuState() == MenuState::HostGame;
+}
+
+bool TForm1::Confirm(Question question) {
+  bool ConfirmSettings::*ask = nullptr;
+  QString text;
+  const bool forAll = client && client->isHost();
+  switch (question) {
+    case Question::FourthPass:
+      ask = &ConfirmSettings::fourthPass;
+      text = U("このパスで失格になります。パスしますか？");
+      break;
+    case Question::CloseWindow:
+      ask = &ConfirmSettings::closeWindow;
+      text = forAll ? U("ゲームの途中です。ウィンドウを閉じると、全員のゲームが終わります。"
+                        "閉じますか？")
+                    : U("ゲームの途中です。ウィンドウを閉じると、あなたはゲームから抜けます。"
+                        "閉じますか？");
+      break;
+    case Question::Disconnect:
+      ask = &ConfirmSettings::disconnect;
+      text = forAll ? U("ゲームの途中です。切断すると、全員のゲームが終わります。切断しますか？")
+                    : U("ゲームの途中です。切断すると、あなたはゲームから抜けます。切断しますか？");
+      break;
+    case Question::StopGame:
+      ask = &ConfirmSettings::stopGame;
+      text = U("ゲームを終了すると、全員のゲームがここで終わります。終了しますか？");
+      break;
+  }
+  if (!(confirmSettings.*ask)) return true;
+  if (asking_) return false;  // one question at a time
+  QMessageBox box(QMessageBox::Question, U("カルネ"), text, QMessageBox::Yes | QMessageBox::No,
+                  this);
+  box.setObjectName(QStringLiteral("Confirm"));
+  box.setDefaultButton(QMessageBox::No);
+  auto* dontAsk = new QCheckBox(U("次回から確認しない"));
+  dontAsk->setObjectName(QStringLiteral("DontAskAgain"));
+  box.setCheckBox(dontAsk);
+  // A user command, so a modal loop is allowed here; lines keep being
+  // applied meanwhile and every caller looks at the state again afterwards.
+  asking_ = true;
+  const int answer = box.exec();
+  asking_ = false;
+  if (answer != QMessageBox::Yes) return false;
+  // Ticked and answered yes: the step is taken without asking from now on.
+  if (dontAsk->isChecked()) {
+    confirmSettings.*ask = false;
+    if (dialogs.confirmSettingsChanged) dialogs.confirmSettingsChanged(confirmSettings);
+  }
+  return true;
+}
+
+void TForm1::BuildConfirmMenu(QMenu* options) {
+  // Where a question turned off by its check box can be turned on again.
+  QMenu* menu = options->addMenu(U("確認"));
+  menu->setObjectName(QStringLiteral("MENU_CONFIRM"));
+  menu->setFont(font());
+  const struct {
+    const char* name;
+    const char* caption;
+    bool ConfirmSettings::*field;
+  } items[] = {
+      {"MENU_CONFIRM_PASS", "失格になるパスの前", &ConfirmSettings::fourthPass},
+      {"MENU_CONFIRM_CLOSE", "ゲーム中にウィンドウを閉じる前", &ConfirmSettings::closeWindow},
+      {"MENU_CONFIRM_DISCONNECT", "ゲーム中に切断する前", &ConfirmSettings::disconnect},
+      {"MENU_CONFIRM_STOP", "ゲームを終了する前", &ConfirmSettings::stopGame}};
+  for (const auto& it : items) {
+    QAction* a = menu->addAction(U(it.caption));
+    a->setObjectName(QString::fromLatin1(it.name));
+    a->setCheckable(true);
+    const auto field = it.field;
+    a->setChecked(confirmSettings.*field);
+    connect(a, &QAction::toggled, this, [this, field](bool on) {
+      if (confirmSettings.*field == on) return;
+      confirmSettings.*field = on;
+      if (dialogs.confirmSettingsChanged) dialogs.confirmSettingsChanged(confirmSettings);
+    });
+    connect(menu, &QMenu::aboutToShow, a,
+            [this, a, field] { a->setChecked(confirmSettings.*field); });
+  }
 }
 
 }  // namespace karune

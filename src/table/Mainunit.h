@@ -24,6 +24,7 @@
 #include "table/Style.h"
 
 class QAction;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -36,7 +37,7 @@ class QTimer;
 
 namespace karune {
 
-class TForm1 : public QMainWindow, public ClientView {
+class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   Q_OBJECT
 
  public:
@@ -73,8 +74,13 @@ class TForm1 : public QMainWindow, public ClientView {
     std::function<void()> scoresChanged;    // a score list line came in
     std::function<void()> usersChanged;     // the user list changed
     std::function<void()> connectionEnded;  // back to not connected
-    std::function<void()> reconnected;      // 再接続 has started a connection
+    std::function<void()> gameEnded;        // shown once the game end is on the table
+    // The user has turned a question off; the dialogs keep it in the file.
+    std::function<void(const ConfirmSettings&)> confirmSettingsChanged;
+    std::function<void()> reconnected;  // 再接続 has started a connection
   } dialogs;
+  // The questions asked before a step that cannot be taken back.
+  ConfirmSettings confirmSettings;
   QString homePageAddress;  // opened by MENU_WEB; nothing when empty
   // After every game line this copy has applied.
   std::function<void(char kind)> afterGameLine;
@@ -106,6 +112,8 @@ class TForm1 : public QMainWindow, public ClientView {
   // The settings in effect once the sound dialog has gone.
   void KeepSoundSettings(const SoundSettings& settings);
   void PlayCue(int cue);
+  // The games this connection has seen end, oldest first.
+  const std::vector<GameResult>& SessionGames() const { return sessionGames_; }
   // Game records are kept with these settings (none until set).
   void SetRecordSettings(const RecordSettings& settings);
   // While a record is replayed on the table, the connection commands are
@@ -166,6 +174,13 @@ class TForm1 : public QMainWindow, public ClientView {
   void ScoreListChanged() override;
   void GameLineApplied(char kind) override;
   void ConnectionEnded() override;
+  void UserJoined(std::string_view handle) override;
+  void UserLeft(std::string_view handle) override;
+
+  // GameEvents: each event becomes a step, shown with the table.
+  void OnGameEvent(const GameEvent& event) override;
+  // The mark at the start of every line the window writes of the game.
+  static QString EventMark();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -183,6 +198,18 @@ class TForm1 : public QMainWindow, public ClientView {
   // Sends a move line and holds off further moves until it comes back.
   void SendMove(const Move& move);
 
+  // The event log and the turn cue in the status bar.
+  void TellEvent(const GameEvent& event);
+  void AppendEventLine(const QString& text);
+  void SetTurnStatus(const QString& text);
+  // Questions before a step that cannot be taken back. Each runs a modal
+  // box, so only from a user command; lines are applied while it is open.
+  enum class Question { FourthPass, CloseWindow, Disconnect, StopGame };
+  bool Confirm(Question question);
+  // Leaving now would end a running game for this player or, on the host,
+  // for everybody.
+  bool GameAtStake() const;
+  void BuildConfirmMenu(QMenu* options);
   // 再接続 and おまかせ: their menu items, the mark in the status bar and
   // their timers; the end of a connection told to the user.
   void BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu);
@@ -236,6 +263,7 @@ class TForm1 : public QMainWindow, public ClientView {
   QAction *MENU_START = nullptr, *MENU_SCORE = nullptr, *MENU_STOP = nullptr;
   QAction* MENU_SOUND = nullptr;
   QAction *MENU_RULE = nullptr, *MENU_WEB = nullptr, *About1 = nullptr;
+  QLabel* TurnStatus = nullptr;  // "あなたの番です", at the right of the status bar
 
   std::unique_ptr<UserCTL> registry;
   SoundSettings soundSettings;  // in effect while no sound dialog supplies them
@@ -254,6 +282,11 @@ class TForm1 : public QMainWindow, public ClientView {
   RandomSource autoRandom_;
 
   bool drawAfterPaint_ = false;
+  std::vector<GameResult> sessionGames_;
+  // Until the own L line the host is listing who is already there.
+  bool listedIn_ = false;
+  std::vector<std::string> alreadyHere_;
+  bool asking_ = false;  // a question is open
   RecordSettings recordSettings_{false, 0};
   bool replaying_ = false;
 };

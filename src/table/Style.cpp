@@ -115,9 +115,26 @@ BevelPanel::BevelPanel(QWidget* parent, Bevel bevel, QColor color)
   setAutoFillBackground(true);
 }
 
+void BevelPanel::SetFrame(QColor color) {
+  if (frame_ == color) return;
+  frame_ = color;
+  update();
+}
+
 void BevelPanel::paintEvent(QPaintEvent*) {
   if (bevel_ == NoBevel) return;
   QPainter p(this);
+  if (frame_.isValid()) {
+    // Three pixels wide, where the bevel would be: seen at a glance.
+    const int w = this->width(), h = this->height();
+    for (int i = 0; i < 3; ++i) {
+      HLine(&p, i, w - 1 - i, i, frame_);
+      HLine(&p, i, w - 1 - i, h - 1 - i, frame_);
+      VLine(&p, i, i, h - 1 - i, frame_);
+      VLine(&p, w - 1 - i, i, h - 1 - i, frame_);
+    }
+    return;
+  }
   const int width = bevel_ == InnerLowered2 ? 2 : 1;
   const QColor dark = palette().color(QPalette::Dark);
   const QColor light = palette().color(QPalette::Light);

@@ -19,12 +19,17 @@ class BevelPanel : public QWidget {
   enum Bevel { NoBevel, Lowered, InnerLowered2 };
   // An invalid colour keeps the platform's face colour.
   BevelPanel(QWidget* parent, Bevel bevel, QColor color = QColor());
+  // A frame in that colour over the bevel (the seat to move); an invalid
+  // colour takes it away.
+  void SetFrame(QColor color);
+  QColor frame() const { return frame_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   Bevel bevel_;
+  QColor frame_;
 };
 
 }  // namespace karune

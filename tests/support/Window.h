@@ -121,6 +121,9 @@ inline std::unique_ptr<TForm1> MakeWindow(std::unique_ptr<CardsDLL> cards) {
     s.enabled = false;
     return s;
   });
+  // A question would wait for an answer nobody gives; the tests of the
+  // questions turn them on.
+  form->confirmSettings = {false, false, false, false};
   form->show();
   return form;
 }
