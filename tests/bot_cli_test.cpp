@@ -667,19 +667,22 @@ TEST(Program, ConnectionFailuresExitOne) {
 // A client whose host goes before it has seen its games exits with 3 and
 // one line saying how the host went.
 TEST(Program, ALostHostExitsThreeSayingHow) {
+  enum How { Close, Reset, LongLine };
   struct Case {
     const char* what;
     bool midGame;
-    bool reset;
+    How how;
     const char* says;
   } cases[] = {
-      {"host left mid-game", true, false,
+      {"host left mid-game", true, Close,
        "karune-bot: host left: it closed the connection during game 1"},
-      {"host done between games", false, false, "karune-bot: host finished"},
-      {"link reset mid-game", true, true,
+      {"host done between games", false, Close, "karune-bot: host finished"},
+      {"link reset mid-game", true, Reset,
        "karune-bot: link lost: the connection to the host failed during a game"},
-      {"link reset idle", false, true,
+      {"link reset idle", false, Reset,
        "karune-bot: link lost: the connection to the host failed after 0"},
+      // Not a line the host would send: the link is as good as lost.
+      {"line too long", false, LongLine, "karune-bot: link lost"},
   };
   for (const Case& c : cases) {
     testing::FakeHost host;
@@ -699,10 +702,16 @@ TEST(Program, ALostHostExitsThreeSayingHow) {
       // Read before the reset, which may drop what is still unread.
       std::this_thread::sleep_for(200ms);
     }
-    if (c.reset) {
-      host.ResetPeer();
-    } else {
-      host.ClosePeer();
+    switch (c.how) {
+      case Close:
+        host.ClosePeer();
+        break;
+      case Reset:
+        host.ResetPeer();
+        break;
+      case LongLine:
+        host.SendLine(std::string(LineBufferSize, 'C'));
+        break;
     }
     EXPECT_EQ(p.Wait(), 3) << c.what << ": " << p.err;
     EXPECT_NE(p.err.find(c.says), std::string::npos) << c.what << ": " << p.err;

@@ -1,11 +1,28 @@
 #include "client/Guesunit.h"
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <stdexcept>
 
 #include "net/Catalogue.h"
 
 namespace karune {
+
+namespace {
+
+// After a read that ended with no error: whether the peer's end of the
+// stream is there, which stays readable as end of file.
+bool PeerClosed(int fd) {
+  char byte;
+  ssize_t n;
+  do {
+    n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
+}
+
+}  // namespace
 
 GuesProc::GuesProc(ClientConnection& owner, std::unique_ptr<SockDesc> c)
     : conn(std::move(c)), owner_(owner) {
@@ -59,8 +76,9 @@ void GuesProc::Run() {
     cause = EndCause::HandleRefused;
   } else if (owner_.disconnectAsked_) {
     cause = EndCause::OwnDisconnect;
-  } else if (readError != 0 || conn->IsShutDown()) {
+  } else if (readError != 0 || conn->IsShutDown() || !PeerClosed(conn->fd())) {
     // Shut down here without the user asking: a send that could not go out.
+    // Still open after all: the line ran too long, which a sound host never sends.
     cause = EndCause::LinkLost;
   }
   // The host's connection threads are counted out on the main thread, once
