@@ -84,8 +84,7 @@ struct Host {
   QueueMainThread main;  // this thread
   SockTCP sock;
   UserCTL registry;
-  std::atomic<uint8_t> gameRunning{0};
-  HostServer server{sock, registry, main, "host", gameRunning};
+  HostServer server{sock, registry, main, "host"};
 
   // Runs the host's main-thread work until done() holds.
   template <typename Pred>
@@ -115,7 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     DeckSource deck(data[0]);
     h.server.StartGame({"w", "a", "b"}, deck);
-    h.gameRunning = 1;
   }
 
   Peer fuzzed(port);
@@ -135,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.server.ShutdownAll();
   h.Pump([&] {
     watcher.Read();
-    return h.sock.ThreadCount() == 0;
+    return h.server.ThreadCount() == 0;
   });
   FUZZ_CHECK(h.registry.Count() == 0);
   return 0;

@@ -29,10 +29,14 @@ constexpr int kScale = 1;
 
 class Fault : public ::testing::Test {
  protected:
+  // What the host allows; a fixture that is about something else than
+  // floods widens the flood rule.
+  virtual HostLimits Limits() { return {}; }
   void SetUp() override {
+    host.On([&] { host.client->hostLimits = Limits(); });
     ASSERT_EQ(host.Host("host"), 0) << host.lastError;
     port = host.port();
-    sock = host.On([&] { return host.client->sock(); });
+    server = host.On([&] { return host.client->host(); });
     ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 1; }));
   }
   // Ends the host: every other copy is disconnected, every thread has ended.
@@ -58,10 +62,11 @@ class Fault : public ::testing::Test {
     }
     return c;
   }
-  // Host threads: one per connection and the one waiting in Accept.
+  // The connections the host holds, and no more threads than one for each
+  // and the accept thread.
   bool ThreadsSettleAt(int connections, std::chrono::milliseconds timeout = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (sock->ThreadCount() != connections + 1) {
+    while (server->ConnectionCount() != connections || server->ThreadCount() > connections + 1) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(1ms);
     }
@@ -91,7 +96,7 @@ class Fault : public ::testing::Test {
 
   Copy host{1};
   int port = 0;
-  SockTCP* sock = nullptr;
+  HostServer* server = nullptr;
 };
 
 // A peer closes its socket without a word at each stage of a connection,
@@ -206,9 +211,19 @@ TEST_F(Fault, HostLeavingMidGameWithTenUsers) {
   EXPECT_EQ(host.Digest(), digest);
 }
 
+// Chat far past the flood rule, for the cases about the relay under load.
+class HeavyChat : public Fault {
+ protected:
+  HostLimits Limits() override {
+    HostLimits l;
+    l.burstLines = l.burstBytes = 1e12;
+    return l;
+  }
+};
+
 // A spectator floods chat while three games are played: every game ends
 // alike everywhere and every chat line arrives.
-TEST_F(Fault, SpectatorChatFloodDuringGames) {
+TEST_F(HeavyChat, SpectatorChatFloodDuringGames) {
   auto a = Join("a", 2);
   auto b = Join("b", 3);
   auto w = LogIn("w");
@@ -275,7 +290,7 @@ TEST_F(Fault, SixtyFourUsersAndASixtyFifth) {
   auto a = Join("a", 2);
   auto b = Join("b", 3);
   std::vector<std::unique_ptr<RawClient>> raw;
-  // One at a time: the listen backlog is only 4 deep.
+  // One at a time, so that the registry holds them in this order.
   for (int i = 3; i < MaxUsers; ++i) raw.push_back(LogIn("u" + std::to_string(i)));
   ASSERT_TRUE(UsersOnHost(MaxUsers));
   for (int i = 0; i < 3; ++i) {
@@ -350,7 +365,7 @@ TEST_F(Fault, ConnectDisconnectChurn) {
 
 // A logged-in user stops reading while the others play and chat: it is
 // dropped once it holds up too much, and the games never wait for it.
-TEST_F(Fault, StoppedReaderWhileOthersPlayAndChat) {
+TEST_F(HeavyChat, StoppedReaderWhileOthersPlayAndChat) {
   auto a = Join("a", 2);
   auto b = Join("b", 3);
   RawClient stalled(port);
@@ -398,6 +413,244 @@ TEST_F(Fault, StoppedReaderWhileOthersPlayAndChat) {
   EXPECT_TRUE(a->WaitFor([&] { return a->client->lobby().users.size() == 4; }));
   talker.reset();
   EXPECT_TRUE(ThreadsSettleAt(3));
+}
+
+// ------------------------------------------------------------ hostile peers
+
+// A host with its limits cut down, so that every rule is met within a
+// fraction of a second.
+class Hostile : public Fault {
+ protected:
+  HostLimits Limits() override {
+    HostLimits l;
+    l.loginTimeout = 300ms;
+    l.maxPending = 12;
+    l.maxPendingPerPeer = 8;
+    l.burstLines = 50;
+    l.linesPerSecond = 20;
+    l.burstBytes = 64 * 1024;
+    l.bytesPerSecond = 32 * 1024;
+    l.queueLimit = 64 * 1024;
+    l.ownRoom = 64 * 1024;
+    return l;
+  }
+  // The most any connection of a logged-in user holds, sampled until stop.
+  std::thread WatchHeld(std::atomic<bool>& stop, std::atomic<size_t>& most,
+                        std::atomic<size_t>& mostOwn) {
+    return std::thread([&, h = host.client->host()] {
+      while (!stop) {
+        type_ulist users;
+        h->registry().Snapshot(users);
+        for (int i = 0; i < users.count; ++i) {
+          const size_t held = users.conn[static_cast<size_t>(i)]->HeldBytes();
+          std::atomic<size_t>& m = users.handle[static_cast<size_t>(i)] == "host" ? mostOwn : most;
+          if (held > m) m = held;
+        }
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+  }
+  // A user's login through a raw connection; true once its own L came back.
+  bool LogsIn(RawClient& c, const std::string& handle, std::chrono::milliseconds within) {
+    c.SendLine("L" + handle);
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      const auto l = c.ReadLine(left);
+      if (!l) return false;
+      if (*l == "L" + handle) return true;
+    }
+  }
+};
+
+// Connections that never log in, and others that send a byte now and then
+// and never end a line, while real users log in among them: every real login
+// gets in at once, the others are closed within the login time, and those
+// waiting never pass their caps nor take a logged-in user's place.
+TEST_F(Hostile, SilentAndSlowlorisConnectionsRacingRealLogins) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> mostPending{0}, mostThreads{0};
+  std::thread watch([&, h = server] {
+    while (!stop) {
+      const int n = h->PendingCount();
+      if (n > mostPending) mostPending = n;
+      const int t = h->ThreadCount();
+      if (t > mostThreads) mostThreads = t;
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::vector<std::unique_ptr<RawClient>> idle, slow;
+  std::thread slowloris([&] {
+    for (int round = 0; !stop; ++round) {
+      if (slow.size() < 40) slow.push_back(std::make_unique<RawClient>(port));
+      for (auto& c : slow) c->Send(std::string(1, static_cast<char>('a' + round % 26)));
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<RawClient>(port));
+  int late = 0;
+  std::vector<std::unique_ptr<RawClient>> real;
+  for (int i = 0; i < 10; ++i) {
+    for (int k = 0; k < 10; ++k) idle.push_back(std::make_unique<RawClient>(port));
+    real.push_back(std::make_unique<RawClient>(port));
+    if (!LogsIn(*real.back(), "real" + std::to_string(i), 1s)) ++late;
+  }
+  stop = true;
+  slowloris.join();
+  watch.join();
+  EXPECT_EQ(late, 0) << "real logins kept out";
+  EXPECT_LE(mostPending, 12);
+  // The accept thread, the host's own user and the real ones: those waiting
+  // for their login have no thread.
+  EXPECT_LE(mostThreads, 2 + 10);
+  for (auto& c : idle) EXPECT_TRUE(c->WaitClosed(2s));
+  for (auto& c : slow) EXPECT_TRUE(c->WaitClosed(2s));
+  ASSERT_TRUE(ThreadsSettleAt(1 + 10));
+  EXPECT_EQ(server->PendingCount(), 0);
+  EXPECT_TRUE(UsersOnHost(11));
+  EXPECT_TRUE(host.Connected());
+}
+
+TEST_F(Hostile, WaitingConnectionsTakeNoPlaceOfAUser) {
+  std::vector<std::unique_ptr<RawClient>> users;
+  for (int i = 2; i < MaxUsers; ++i) {
+    users.push_back(std::make_unique<RawClient>(port));
+    ASSERT_TRUE(LogsIn(*users.back(), "u" + std::to_string(i), 2s)) << i;
+  }
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 8; ++i) idle.push_back(std::make_unique<RawClient>(port));
+  ASSERT_TRUE(ThreadsSettleAt(MaxUsers - 1 + 8));
+  RawClient last(port);
+  EXPECT_TRUE(LogsIn(last, "last", 2s));
+  ASSERT_TRUE(UsersOnHost(MaxUsers));
+  // A full house: one more is closed without a word once it tries.
+  RawClient extra(port);
+  extra.SendLine("Lextra");
+  EXPECT_TRUE(extra.WaitClosed(2s));
+  EXPECT_EQ(extra.pending(), "");
+}
+
+// A chat flooder past the flood rule: it is ended and announced with an O
+// line, and nothing held passes its bound meanwhile.
+TEST_F(Hostile, FlooderIsEndedAndAnnounced) {
+  auto watcher = LogIn("watcher");
+  auto flooder = LogIn("flooder");
+  ASSERT_TRUE(UsersOnHost(3));
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> most{0}, mostOwn{0};
+  std::thread watch = WatchHeld(stop, most, mostOwn);
+  std::thread flood([&] {
+    const std::string text = "C" + std::string(2000, 'f');
+    while (!stop && !flooder->closed()) {
+      flooder->SendLine(text);
+      flooder->ReadLine(0ms);
+    }
+  });
+  bool announced = false;
+  while (auto l = watcher->ReadLine(3s)) {
+    if (*l == "Oflooder") {
+      announced = true;
+      break;
+    }
+  }
+  stop = true;
+  flood.join();
+  watch.join();
+  EXPECT_TRUE(announced);
+  EXPECT_TRUE(flooder->WaitClosed(2s));
+  EXPECT_TRUE(host.Connected());
+  EXPECT_TRUE(UsersOnHost(2));
+  EXPECT_LE(most, 64 * 1024u);
+  EXPECT_TRUE(ThreadsSettleAt(2));
+}
+
+// Chat within the flood rule, for the cases about readers.
+class Readers : public Hostile {
+ protected:
+  HostLimits Limits() override {
+    HostLimits l = Hostile::Limits();
+    l.burstLines = 1e9;
+    l.linesPerSecond = 1000;
+    l.burstBytes = 1e12;
+    l.bytesPerSecond = 2 << 20;
+    return l;
+  }
+};
+
+// A chat flooder with only the host's own copy listening, whose main thread
+// is busy meanwhile: the host's own user is never dropped and its queue
+// stays within its room; the flooder is held back instead (its lines wait
+// unread), and every line arrives once the host reads again.
+TEST_F(Readers, FlooderWithTheHostsOwnCopyIsHeldBack) {
+  auto flooder = LogIn("flooder");
+  ASSERT_TRUE(UsersOnHost(2));
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> most{0}, mostOwn{0};
+  std::thread watch = WatchHeld(stop, most, mostOwn);
+  constexpr int kLines = 1500;  // 4.5 MB, far more than the sockets buffer
+  std::thread flood([&] {
+    const std::string text = "C" + std::string(3000, 'f');
+    for (int i = 0; i < kLines; ++i) flooder->SendLine(text);
+  });
+  // Busy until the own queue is full, or for a while under a slow build.
+  host.On([&] {
+    const auto until = std::chrono::steady_clock::now() + 8s;
+    while (mostOwn < 60 * 1024u && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(100ms);
+  });
+  flood.join();
+  EXPECT_TRUE(host.WaitFor([&] { return host.chat.size() == static_cast<size_t>(kLines); }));
+  stop = true;
+  watch.join();
+  EXPECT_TRUE(host.Connected());
+  EXPECT_TRUE(UsersOnHost(2));
+  EXPECT_GT(mostOwn, 32 * 1024u) << "the host's own queue never filled: nothing was held back";
+  EXPECT_LE(mostOwn, 64 * 1024 + 4096u);
+  EXPECT_FALSE(flooder->closed());
+}
+
+// Chat within the flood rule but faster than one reader can take: the fast
+// reader gets every line, the slow one is dropped at its bound.
+TEST_F(Readers, FastReaderKeepsUpSlowReaderIsDropped) {
+  auto fast = LogIn("fast");
+  RawClient slow(port);
+  slow.SetSmallReceiveBuffer();
+  ASSERT_TRUE(LogsIn(slow, "slow", 2s));
+  auto talker = LogIn("talker");
+  ASSERT_TRUE(UsersOnHost(4));
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> most{0}, mostOwn{0};
+  std::thread watch = WatchHeld(stop, most, mostOwn);
+  constexpr int kLines = 600;
+  std::thread talk([&] {
+    const std::string text = "C" + std::string(3000, 't');
+    for (int i = 0; i < kLines; ++i) {
+      talker->SendLine(text);
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  std::thread drip([&] {
+    while (!stop && slow.ReadLine(100ms)) std::this_thread::sleep_for(100ms);
+  });
+  int got = 0;
+  bool slowLeft = false;
+  while (auto l = fast->ReadLine(3s)) {
+    got += l->rfind("Ctalker> ", 0) == 0;
+    slowLeft = slowLeft || *l == "Oslow";
+    if (got == kLines && slowLeft) break;
+  }
+  stop = true;
+  talk.join();
+  drip.join();
+  watch.join();
+  EXPECT_EQ(got, kLines);
+  EXPECT_TRUE(slowLeft);
+  EXPECT_LE(most, 64 * 1024u);
+  EXPECT_TRUE(host.WaitFor([&] { return host.chat.size() == static_cast<size_t>(kLines); }));
+  EXPECT_TRUE(UsersOnHost(3));
 }
 
 }  // namespace

@@ -19,17 +19,6 @@ struct EndRecord {
   uint64_t digest = 0;
 };
 
-class RecordingHost : public HostGameHooks {
- public:
-  std::vector<std::string> events;
-  void StoreGameScores(const CardPlayer& seats) override {
-    for (int i = 0; i < seats.count; ++i) {
-      events.push_back("store " + seats[i].name + "=" + std::to_string(seats[i].score));
-    }
-  }
-  void ReleaseGameOnHost() override { events.push_back("release"); }
-};
-
 // One spectator copy (the fixture's, with the recording view) and one copy per
 // player; every line goes to all of them.
 class Replay : public GameFixture {
@@ -212,8 +201,6 @@ class ThreeSeats : public Replay {
 };
 
 TEST_F(ThreeSeats, FourthPassKeepsTheJokerAndLastPlayerStandingWins) {
-  RecordingHost host;
-  game.hostHooks = &host;
   Seat({"a", "b", "c"}, hands, {0, 0, 0});
   ASSERT_EQ(game.turn, 0);
   Moves({{0, "P"}, {1, "P"}, {2, "P"}, {0, "P"}, {1, "P"}, {2, "P"}, {0, "P"}, {1, "P"}, {2, "P"}});
@@ -233,12 +220,9 @@ TEST_F(ThreeSeats, FourthPassKeepsTheJokerAndLastPlayerStandingWins) {
             (Calls{"ShowRank 0 " + Place(3), "ShowRank 1 " + Place(2), "ShowRank 2 " + kFirst}));
   EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "PlayCue 3"), 1);
   ExpectEnd({"a", "b", "c"}, {-50, 0, 50});
-  EXPECT_EQ(host.events, (Calls{"store a=-50", "store b=0", "store c=50", "release"}));
 }
 
 TEST_F(ThreeSeats, EndLineMidwayKeepsCarriedScores) {
-  RecordingHost host;
-  game.hostHooks = &host;
   Seat({"a", "b", "c"}, hands, {10, -50, 0});
   Moves({{0, "P"}, {1, "P"}, {2, "T46"}});
   const size_t mark = view.calls.size();
@@ -249,10 +233,11 @@ TEST_F(ThreeSeats, EndLineMidwayKeepsCarriedScores) {
                    "SetTurnHighlight 1 off", "SetTurnHighlight 2 off", "SetTurnHighlight 3 off",
                    "SetTurnHighlight 4 off", "SetTurnHighlight 5 off"}));
   ExpectEnd({"a", "b", "c"}, {10, -50, 0});
-  EXPECT_EQ(host.events, (Calls{"store a=10", "store b=-50", "store c=0", "release"}));
   // A second E after the end touches nothing.
+  const size_t calls = view.calls.size();
   Send(line::End());
-  EXPECT_EQ(host.events.size(), 4u);
+  EXPECT_EQ(ends[0].names.size(), 3u);
+  EXPECT_EQ(view.calls.size(), calls);
 }
 
 TEST_F(ThreeSeats, PassTokensBurnAtTheOwnPositionOnly) {

@@ -1,12 +1,14 @@
 // A real host over loopback, with raw peers that write and read wire bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "client/Lobby.h"
 #include "net/Wire.h"
 #include "support/Copy.h"
 #include "support/RawClient.h"
@@ -15,6 +17,12 @@ namespace karune::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 class HostTest : public ::testing::Test {
  protected:
@@ -185,7 +193,7 @@ TEST_F(HostTest, SameHandleAtOnceLogsInExactlyOne) {
 
 TEST_F(HostTest, SixtyFifthConnectionIsClosedAndTheRestGoOn) {
   std::vector<std::unique_ptr<RawClient>> users;
-  // One at a time: the listen backlog is only 4 deep.
+  // One at a time, so that the registry holds them in this order.
   for (int i = 1; i < MaxUsers; ++i) {
     users.push_back(std::make_unique<RawClient>(port));
     users.back()->SendLine("Lu" + std::to_string(i));
@@ -214,7 +222,19 @@ TEST_F(HostTest, SixtyFifthConnectionIsClosedAndTheRestGoOn) {
   EXPECT_EQ(next.ReadLine(), "Lhost");
 }
 
-TEST_F(HostTest, StalledReaderIsDroppedWhileOthersKeepChatting) {
+TEST(HostStall, StalledReaderIsDroppedWhileOthersKeepChatting) {
+  // The talker sends far past the flood rule: this case is about the reader.
+  Copy host;
+  host.On([&] { host.client->hostLimits.burstLines = host.client->hostLimits.burstBytes = 1e12; });
+  ASSERT_EQ(host.Host("host"), 0);
+  const int port = host.port();
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 1; }));
+  const auto LogIn = [&](const std::string& handle, size_t users) {
+    auto c = std::make_unique<RawClient>(port);
+    c->SendLine("L" + handle);
+    EXPECT_EQ(ReadLines(*c, users).size(), users);
+    return c;
+  };
   auto a = LogIn("a", 2);
   auto b = LogIn("b", 3);
   EXPECT_EQ(a->ReadLine(), "Lb");
@@ -244,6 +264,137 @@ TEST_F(HostTest, StalledReaderIsDroppedWhileOthersKeepChatting) {
   EXPECT_TRUE(dropped);
   EXPECT_GT(received, 0);
   EXPECT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+}
+
+// The host's rule for handles, on the wire: what the handle is as sent (its
+// ISO-2022-JP form), and whether the host lets it in.
+struct HandleCase {
+  const char* name;
+  std::string wire;
+  bool in;
+};
+
+const std::string kA = "\x82\xa0";  // あ, two bytes in Shift-JIS
+
+const HandleCase kHandleCases[] = {
+    {"Empty", "", false},
+    {"ThirtyOneBytes", std::string(31, 'x'), true},
+    {"ThirtyTwoBytes", std::string(32, 'y'), false},
+    {"ThirtyOneBytesOfShiftJis", SjisToJis(Repeat(kA, 15) + "z"), true},
+    {"ThirtyTwoBytesOfShiftJis", SjisToJis(Repeat(kA, 16)), false},
+    {"CarriageReturnInside", "cr\rinside", false},
+    {"LineFeedInside", "lf\ninside", false},
+    {"Tab", "tab\there", false},
+    {"Delete", "del\x7f", false},
+    {"LooksLikeChat", "alice> I resign", false},
+    {"ArrowWithoutSpace", "a>b", true},
+    {"SpaceInside", "a b", true},
+    {"HostWithEscapes", "\x1b(Bho\x1b(Bst", false},
+    {"HostInAnEmptyDoubleByteRun", "ho\x1b$B\x1b(Bst", false},
+    {"UnknownEscape", "\x1b(Jname", false},
+};
+
+class Handles : public HostTest, public ::testing::WithParamInterface<HandleCase> {};
+
+TEST_P(Handles, RefusedWithXOrLetIn) {
+  const HandleCase& c = GetParam();
+  auto watcher = LogIn("w", 2);
+  RawClient peer(port);
+  peer.SendLine("L" + c.wire);
+  if (c.in) {
+    EXPECT_EQ(ReadLines(peer, 3), (Lines{"Lhost", "Lw", "L" + c.wire}));
+    EXPECT_EQ(watcher->ReadLine(), "L" + c.wire);
+  } else {
+    EXPECT_EQ(peer.ReadLine(), "X");
+    EXPECT_TRUE(peer.WaitClosed());
+    EXPECT_TRUE(Quiet(*watcher)) << "nobody hears of a refused handle";
+    EXPECT_EQ(host.Users(), (Lines{"host", "w"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheWire, Handles, ::testing::ValuesIn(kHandleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, ChatControlCharactersBecomeSpaces) {
+  auto a = LogIn("a", 2);
+  auto b = LogIn("b", 3);
+  EXPECT_EQ(a->ReadLine(), "Lb");
+  // A lone CR or LF is a byte of the line like any other.
+  a->SendLine("Cone\rtwo\nthree\tfour\x7f\x1b five");
+  EXPECT_EQ(b->ReadLine(), "Ca> one two three four   five");
+  EXPECT_TRUE(host.WaitFor([&] { return !host.chat.empty(); }));
+  EXPECT_EQ(host.On([&] { return host.chat.back(); }), "a> one two three four   five");
+  // Double-byte text is left alone.
+  const std::string konnichiwa = "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd";
+  a->SendLine("C" + SjisToJis(konnichiwa + "\r!"));
+  EXPECT_EQ(b->ReadLine(), SjisToJis("Ca> " + konnichiwa + " !"));
+}
+
+// The host's own copy of the game ends the game on the host: the scores are
+// registered before anybody sees the line that ended it, the menus go idle,
+// and the next game can start at once, its log replayed to a late joiner.
+TEST(HostGameEnd, ScoresAreRegisteredBeforeTheEndIsSeen) {
+  // Before the copies: a's game end writes it up to a's end.
+  std::vector<ScoreEntry> finals;
+  Copy host(41), a(42), b(43);
+  ASSERT_EQ(host.Host("host"), 0);
+  const int port = host.port();
+  ASSERT_EQ(a.Join("a", port), 0);
+  ASSERT_EQ(b.Join("b", port), 0);
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+  // a asks for the scores the moment it has applied the game's last line.
+  const auto byHandle = [](const ScoreEntry& x, const ScoreEntry& y) {
+    return x.handle < y.handle;
+  };
+  a.On([&] {
+    a.game.onGameEnd = [&](const GameState& g) {
+      a.endDigests.push_back(g.Digest());
+      finals.clear();
+      for (int i = 0; i < g.players->count; ++i)
+        finals.push_back({(*g.players)[i].name, (*g.players)[i].score});
+      std::sort(finals.begin(), finals.end(), byHandle);
+      a.client->SendToHost("?");
+    };
+  });
+  for (Copy* c : {&host, &a, &b}) c->AutoPlay(true);
+  host.On([&] { host.client->StartGame({"host", "a", "b"}); });
+  ASSERT_TRUE(a.WaitFor([&] { return a.client->lobby().scores.size() == 3; }, 10s));
+  auto scores = a.On([&] { return a.client->lobby().scores; });
+  std::sort(scores.begin(), scores.end(), byHandle);
+  EXPECT_EQ(scores, a.On([&] { return finals; }));
+  EXPECT_TRUE(host.WaitFor([&] { return host.client->menuState() == MenuState::HostIdle; }));
+
+  // The next game right after the host has ended the last one, before its
+  // own copy may have seen the end; a user logging in then gets its log.
+  for (Copy* c : {&host, &a, &b}) c->AutoPlay(false);
+  ASSERT_TRUE(host.WaitFor([&] { return !host.client->host()->GameInProgress(); }));
+  std::string log;
+  std::unique_ptr<RawClient> late;
+  host.On([&] {
+    host.client->StartGame({"host", "a", "b"});
+    log = host.client->host()->GameLogBytes();
+    late = std::make_unique<RawClient>(port);
+    late->SendLine("Llate");
+    EXPECT_EQ(ReadLines(*late, 4), (Lines{"Lhost", "La", "Lb", "Llate"}));
+  });
+  std::string got;
+  for (const auto& l : ReadLines(*late, 4)) got += l + "\r\n";
+  EXPECT_EQ(got, log);
+  EXPECT_TRUE(host.WaitFor([&] { return host.game.gameRunning.load() != 0; }));
+  EXPECT_EQ(host.On([&] { return host.client->menuState(); }), MenuState::HostGame);
+  // The host's user stops it: the totals carried in stay registered.
+  host.On([&] { host.client->SendToHost("E"); });
+  EXPECT_EQ(late->ReadLine(), "E");
+  EXPECT_TRUE(host.WaitFor([&] { return host.client->menuState() == MenuState::HostIdle; }));
+  late->SendLine("?");
+  Lines answers = ReadLines(*late, 4);
+  ASSERT_EQ(answers.size(), 4u);
+  for (const auto& l : answers) {
+    const std::string handle = l.substr(13);
+    if (handle == "late") continue;
+    const ScoreEntry item{handle, std::stoi(l.substr(3, 10))};
+    EXPECT_NE(std::find(scores.begin(), scores.end(), item), scores.end()) << l;
+  }
 }
 
 }  // namespace

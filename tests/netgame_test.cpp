@@ -156,37 +156,45 @@ TEST_F(NetGame, LateJoinerGetsTheLogAfterTheUserList) {
   EXPECT_TRUE(Quiet(late));
 }
 
-TEST_F(NetGame, ReplayIsCutAtTheLineLimit) {
-  // Handles long enough that the seat lines alone pass 4096 bytes.
-  const std::string pad(1500, 'h');
-  auto a = LogIn("a" + pad, 2);
-  auto b = LogIn("b" + pad, 3);
-  auto c = LogIn("c" + pad, 4);
-  StartGame({"a" + pad, "b" + pad, "c" + pad});
+TEST_F(NetGame, ReplayOfTheLongestHandlesIsWhole) {
+  // Handles are at most 31 bytes, so the log of a game always fits the one
+  // line that a replay may take.
+  Lines seats;
+  std::vector<std::unique_ptr<RawClient>> users;
+  for (char c = 'a'; c < 'g'; ++c) {
+    seats.push_back(std::string(1, c) + std::string(MaxHandleBytes - 1, 'h'));
+    users.push_back(LogIn(seats.back(), users.size() + 2));
+  }
+  StartGame(seats);
   ASSERT_TRUE(HostRunning());
   const std::string log = host.On([&] { return host.client->host()->GameLogBytes(); });
-  ASSERT_GT(log.size(), 4096u);
   RawClient late(port);
   late.SendLine("Llate");
-  ReadLines(late, 5);
+  ReadLines(late, seats.size() + 2);
   std::string got;
   while (auto l = late.ReadLine(300ms)) got += *l + "\r\n";
-  EXPECT_EQ(got, log.substr(0, 4094) + "\r\n");
+  EXPECT_EQ(got, log);
 }
 
-TEST_F(NetGame, JoinerBeforeTheHostAppliedTheDealGetsNoLog) {
+TEST_F(NetGame, JoinerBeforeTheHostAppliedTheDealGetsTheLog) {
   auto a = LogIn("a", 2);
   auto b = LogIn("b", 3);
   ReadLines(*a, 1);
   std::unique_ptr<RawClient> late;
+  std::string log;
   // Start the game and log a user in while the host's own copy cannot yet
-  // apply the deal (its main thread is busy here).
+  // apply the deal (its main thread is busy here): the game is on for the
+  // host all the same.
   host.On([&] {
     host.client->StartGame({"host", "a", "b"});
+    log = host.client->host()->GameLogBytes();
     late = std::make_unique<RawClient>(port);
     late->SendLine("Llate");
     EXPECT_EQ(ReadLines(*late, 4), (Lines{"Lhost", "La", "Lb", "Llate"}));
   });
+  std::string got;
+  for (const auto& l : ReadLines(*late, 4)) got += l + "\r\n";
+  EXPECT_EQ(got, log);
   EXPECT_TRUE(Quiet(*late));
   ASSERT_TRUE(HostRunning());
 }
@@ -240,7 +248,7 @@ TEST(Lockstep, LateJoinersNeverDiverge) {
     watchers.push_back(std::make_unique<Copy>(30 + game));
     ASSERT_EQ(watchers.back()->Join("w" + std::to_string(game), port), 0);
     // Logged in before the next game starts, so it sees that one from its
-    // first line (a login between a start and the host's deal gets no log).
+    // first line.
     Copy& w = *watchers.back();
     ASSERT_TRUE(w.WaitFor([&] { return !w.client->lobby().users.empty(); }));
     ASSERT_TRUE(

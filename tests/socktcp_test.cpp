@@ -90,7 +90,7 @@ struct Link {
   bool ok() const { return near != nullptr && peer >= 0; }
   // Makes the peer a full connection too, for tests that want lines both ways.
   std::unique_ptr<SockDesc> TakePeer() {
-    auto far = std::make_unique<SockDesc>(peer);
+    auto far = layer.Adopt(peer);
     peer = -1;
     return far;
   }
@@ -450,19 +450,6 @@ TEST(SockTCP, KnowsTheLocalHost) {
     EXPECT_LE(layer.localAddress.size(), 15u);
     EXPECT_EQ(inet_pton(AF_INET, layer.localAddress.c_str(), &parsed), 1) << layer.localAddress;
   }
-}
-
-TEST(SockTCP, ThreadCountUnderConcurrentChanges) {
-  SockTCP layer;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 1000; ++i) layer.ThreadStarted();
-      for (int i = 0; i < 999; ++i) layer.ThreadEnded();
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(layer.ThreadCount(), 4);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // karune-bot: a headless computer player, or a headless host that seats
 // players and runs games. One line per finished game on standard output.
+#include <sys/resource.h>
+
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
@@ -315,6 +317,14 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  if (settings.connect.hostMode) {
+    // A host under a storm of connections needs every descriptor it may have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+      files.rlim_cur = files.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
+  }
 
   karune::QueueMainThread main;
   karune::bot::BotPlayer bot(main, settings);

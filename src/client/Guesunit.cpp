@@ -92,7 +92,7 @@ void GuesProc::Run() {
     std::unique_lock<std::mutex> lock(startMutex_);
     endWake_.wait(lock, [this] { return endBegun_; });
   }
-  while (owner_.sock_->ThreadCount() != 0)
+  while (owner_.host_ && owner_.host_->ThreadCount() != 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   owner_.main_.Post([this] { owner_.OnClientEnd(); });
 }
@@ -158,11 +158,10 @@ ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) 
       return failed(ConnectError::CannotListen);
     }
     port_ = sock_->ListenPort();
-    host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_, game_.gameRunning);
+    host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_, hostLimits);
     host_->onGameReleased = [this] {
       if (menuState_ == MenuState::HostGame) SetMenuState(MenuState::HostIdle);
     };
-    game_.hostHooks = host_.get();
     host_->StartAccepting();
     hostAddress_ = "127.0.0.1";
     for (int attempt = 0; attempt < 12 && !conn; ++attempt) {
@@ -253,12 +252,11 @@ void ClientConnection::HandleLine(const char* text) {
 void ClientConnection::WaitForHostThreads() {
   // Only the accepting thread, just told to end; its end handling is posted
   // to this thread, and the main thread's queue runs no handler of ours.
-  while (sock_->ThreadCount() != 0) main_.ProcessPending(std::chrono::milliseconds(10));
+  while (host_ && host_->ThreadCount() != 0) main_.ProcessPending(std::chrono::milliseconds(10));
 }
 
 void ClientConnection::Teardown() {
   host_.reset();
-  game_.hostHooks = nullptr;
   sock_.reset();
 }
 

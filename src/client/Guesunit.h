@@ -100,6 +100,9 @@ class ClientConnection {
   // The disconnect command: shuts the client connection down.
   void Disconnect();
 
+  // What the host allows its connections; read when the host starts.
+  HostLimits hostLimits;
+
   // Host only: seats the players and deals (the start of a game).
   void StartGame(const std::vector<std::string>& handles);
   void SetMenuState(MenuState state);

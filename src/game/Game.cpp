@@ -417,11 +417,9 @@ void GameState::EndGame() {
   GameEvent ended = About(GameEvent::GameEnded, -1);
   ended.result = Result();
   Tell(std::move(ended));
-  if (hostHooks) hostHooks->StoreGameScores(ps);
   if (onGameEnd) onGameEnd(*this);
   gameRunning.store(0);
   players.reset();
-  if (hostHooks) hostHooks->ReleaseGameOnHost();
 }
 
 bool GameState::MoveFits(const Move& move) const {

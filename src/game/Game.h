@@ -28,14 +28,6 @@ inline constexpr std::string_view WinnerText = "\x97\x44\x8f\x9f";  // 優勝
 std::string RankText(int rank);                                     // "優勝" or "%d位"
 std::string ScoreText(int score);                                   // "%9d", as the seats show it
 
-// The two steps of a game end that only the host's own copy takes.
-class HostGameHooks {
- public:
-  virtual ~HostGameHooks() = default;
-  virtual void StoreGameScores(const CardPlayer& seats) = 0;
-  virtual void ReleaseGameOnHost() = 0;
-};
-
 struct Move {
   enum Kind : uint8_t { Play, Joker, Pass };
   Kind kind = Pass;
@@ -66,13 +58,12 @@ class GameState {
   int32_t ownSeat = 0;  // the local seat, or the viewed seat of a spectator
   int32_t turn = 0;
   CopyView local;
-  // Written on the main thread, read by the host's connection threads.
+  // Atomic, so that a test or a watcher may look at it from another thread.
   std::atomic<uint8_t> gameRunning{0};
   int32_t nextTopRank = 1;
   int32_t nextBottomRank = 0;
 
-  std::string ownHandle;               // the handle this copy logged in with
-  HostGameHooks* hostHooks = nullptr;  // set on the host's own copy only
+  std::string ownHandle;  // the handle this copy logged in with
   // Called at every game end with the final state, before the seats are released.
   std::function<void(const GameState&)> onGameEnd;
   // Hears what happens, in step with the presentation calls; none by default.

@@ -1,52 +1,80 @@
 #include "host/Hostunit.h"
 
+#include <algorithm>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "net/Catalogue.h"
 #include "net/Sjis.h"
 
 namespace karune {
 
-HostProc::HostProc(HostServer& server) : server_(server) {
-  line[0] = '\0';
-  server_.sock_.ThreadStarted();
+namespace {
+
+bool IsControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  // Never the second byte of a Shift-JIS character, which is 0x40 or more
+  // and never 0x7f: testing single bytes is enough.
+  return b < 0x20 || b == 0x7f;
 }
 
-void HostProc::Start() {
-  std::lock_guard<std::mutex> lock(startMutex_);
-  thread_ = std::thread([this] { Run(); });
+}  // namespace
+
+bool HandleAllowed(std::string_view handle) {
+  return !handle.empty() && handle.size() <= static_cast<size_t>(MaxHandleBytes) &&
+         std::none_of(handle.begin(), handle.end(), IsControl) &&
+         handle.find("> ") == std::string_view::npos;
+}
+
+std::string PlainChatText(std::string_view text) {
+  std::string out(text);
+  std::replace_if(out.begin(), out.end(), IsControl, ' ');
+  return out;
+}
+
+HostProc::HostProc(HostServer& server, std::shared_ptr<SockDesc> c, uint64_t acceptOrder)
+    : conn(std::move(c)),
+      server_(server),
+      acceptOrder_(acceptOrder),
+      peer_(conn->PeerAddress()),
+      acceptedAt_(std::chrono::steady_clock::now()),
+      lineTokens_(server.limits_.burstLines),
+      byteTokens_(server.limits_.burstBytes),
+      refilled_(acceptedAt_) {
+  line[0] = '\0';
+}
+
+bool HostProc::Charge(size_t bytes) {
+  const HostLimits& l = server_.limits_;
+  const auto now = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(now - refilled_).count();
+  refilled_ = now;
+  lineTokens_ = std::min(l.burstLines, lineTokens_ + seconds * l.linesPerSecond) - 1;
+  byteTokens_ =
+      std::min(l.burstBytes, byteTokens_ + seconds * l.bytesPerSecond) - static_cast<double>(bytes);
+  return lineTokens_ >= 0 && byteTokens_ >= 0;
+}
+
+HostProc::~HostProc() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void HostProc::Run() {
-  // The end handling joins thread_, so it must be assigned before this run can end.
-  { std::lock_guard<std::mutex> lock(startMutex_); }
-  for (;;) {
-    std::unique_ptr<SockDesc> accepted = server_.sock_.Accept();
-    if (!accepted) break;
-    // The registry is full: this connection is closed at once and the thread
-    // goes on waiting, so the users already on keep their seats.
-    conn = std::shared_ptr<SockDesc>(std::move(accepted));
-    if (!server_.registry_.Add(this)) {
-      conn.reset();
-      continue;
-    }
-    registered_ = true;
-    // Accepted just before the host ended every connection but registered
-    // after it: nobody else would end this one, and a peer that never
-    // sends would keep the host waiting for this thread for good.
-    if (server_.shuttingDown_) conn->Shutdown();
-    conn->recvConvert = JisToSjis;
-    conn->sendConvert = SjisToJis;
-    conn->SetSendTimeout(HostServer::SendTimeout);
-    conn->SetSendBuffer(HostServer::SendBuffer);
-    (new HostProc(server_))->Start();
-
-    while (conn->ReceiveLine(line, LineBufferSize) >= 0) {
+  // The login line is in line already: the door read it.
+  if (OnLogin()) {
+    int length;
+    while ((length = conn->ReceiveLine(line, LineBufferSize)) >= 0) {
       const char kind = line[0];
-      if (!loggedIn) {
-        if (kind == 'L' && !OnLogin()) break;
+      // The wire bytes of the line were at least the converted ones.
+      const size_t bytes = static_cast<size_t>(length) + 2;
+      if (kind == 'E' || kind == 'J' || kind == 'P' || kind == 'T') {
+        // A relayed move costs nothing: the game paces those.
+        if (!OnGameLine() && !Charge(bytes)) break;
         continue;
       }
+      if (!Charge(bytes)) break;
       switch (kind) {
         case 'C':
           OnChat();
@@ -54,32 +82,41 @@ void HostProc::Run() {
         case '?':
           OnScoreQuery();
           break;
-        case 'E':
-        case 'J':
-        case 'P':
-        case 'T':
-          OnGameLine();
-          break;
         default:  // a second L among them: the registered handle never changes
           break;
       }
     }
-    break;
   }
-  server_.main_.Post([this] { OnLeave(); });
+  server_.main_.Post([&server = server_, this, alive = std::weak_ptr<char>(server_.alive_)] {
+    if (!alive.expired()) server.OnLeave(this);
+  });
 }
 
 bool HostProc::OnLogin() {
   const std::string_view received(line);
   const std::string_view h = line::TextField(received);
-  std::lock_guard<std::mutex> logLock(server_.log_.mutex);
-  if (!server_.registry_.LogIn(this, h)) {
+  if (!HandleAllowed(h)) {
     conn->SendLine(line::Refused());
     return false;
   }
+  std::lock_guard<std::mutex> logLock(server_.log_.mutex);
+  switch (server_.registry_.LogIn(this, h, acceptOrder_)) {
+    case UserCTL::Login::In:
+      registered_ = true;
+      break;
+    case UserCTL::Login::Taken:
+      conn->SendLine(line::Refused());
+      return false;
+    case UserCTL::Login::Full:
+      // Every place is taken: closed without a word, the handle is not at fault.
+      return false;
+  }
   // The host's own copy reads every line on its main thread, which may be
-  // busy animating; a flood of chat must not cut the host off from itself.
-  if (h == server_.ownHandle_) conn->SetQueueLimit(0);
+  // busy animating; what others send must never cut the host off from
+  // itself, so instead of dropping it the senders of chat wait for it.
+  if (h == server_.ownHandle_ && peer_ == "127.0.0.1") {
+    conn->ThrottleSendersAt(server_.limits_.ownRoom);
+  }
   type_ulist users;
   server_.registry_.Snapshot(users);
   for (int i = 0; i < users.count; ++i) {
@@ -88,31 +125,34 @@ bool HostProc::OnLogin() {
   }
   for (int i = 0; i < users.count; ++i)
     conn->SendLine(line::Login(users.handle[static_cast<size_t>(i)]));
-  if (server_.gameRunning_.load()) ReplayGameLog();
+  ReplayGameLog();
   return true;
 }
 
 void HostProc::ReplayGameLog() {
   const GameLog& log = server_.log_;
-  if (!log.exists) return;
+  if (!log.referee.gameRunning.load()) return;
   const size_t n = std::min<size_t>(log.bytes.size(), LineBufferSize);
   if (n < 2) return;
   conn->SendLine(sjis::CutToBytes(log.bytes, n - 2));
 }
 
 void HostProc::OnChat() {
-  const std::string relayed = line::FitLine(line::RelayedChat(handle, ""), line::TextField(line));
+  const std::string relayed =
+      line::FitLine(line::RelayedChat(handle, ""), PlainChatText(line::TextField(line)));
   const std::string wire = SockDesc::PrepareLine(SjisToJis, relayed);
   type_ulist users;
   server_.registry_.Snapshot(users);
   for (int i = 0; i < users.count; ++i) {
-    if (users.handle[static_cast<size_t>(i)] != handle) {
-      users.conn[static_cast<size_t>(i)]->SendPrepared(wire);
-    }
+    if (users.handle[static_cast<size_t>(i)] == handle) continue;
+    SockDesc& to = *users.conn[static_cast<size_t>(i)];
+    // Only the host's own connection makes us wait here; this thread stops
+    // reading its sender meanwhile. No lock is held.
+    if (to.WaitForRoom(wire.size())) to.SendPrepared(wire);
   }
 }
 
-void HostProc::OnGameLine() {
+bool HostProc::OnGameLine() {
   const std::string_view l(line);
   GameLog& log = server_.log_;
   std::lock_guard<std::mutex> logLock(log.mutex);
@@ -120,16 +160,20 @@ void HostProc::OnGameLine() {
   const char kind = l[0];
   if (kind == 'E') {
     // Only the host's own user stops a game.
-    if (handle != server_.ownHandle_) return;
+    if (handle != server_.ownHandle_) return false;
   } else {
     // A move only from the player to move, and only one that fits the game.
-    if (!ref.gameRunning.load() || !ref.players) return;
-    if ((*ref.players)[ref.turn].name != handle) return;
+    if (!ref.gameRunning.load() || !ref.players) return false;
+    if ((*ref.players)[ref.turn].name != handle) return false;
     const std::optional<Move> m = line::ReadMove(l);
-    if (!m || !ref.MoveFits(*m)) return;
+    if (!m || !ref.MoveFits(*m)) return false;
   }
-  // The referee moves on first, so that the next to move is known.
+  // The referee moves on first, so that the next to move is known, and so
+  // that the scores of a game that this line ends are registered before
+  // anybody can see the line and ask for them.
+  const bool wasRunning = ref.gameRunning.load();
   line::ApplyGameLine(ref, l);
+  const bool ended = wasRunning && !ref.gameRunning.load();
   std::vector<std::string_view> ahead;
   if (ref.gameRunning.load() && ref.players) {
     const CardPlayer& seats = *ref.players;
@@ -141,10 +185,13 @@ void HostProc::OnGameLine() {
   type_ulist users;
   server_.registry_.Snapshot(users);
   server_.SendToAll(users, l, ahead, HostServer::RelayDirect);
-  if (log.exists) {
+  if (ended) {
+    server_.ReleaseGameOnHost();
+  } else if (ref.gameRunning.load()) {
     log.bytes += l;
     log.bytes += "\r\n";
   }
+  return true;
 }
 
 void HostProc::OnScoreQuery() {
@@ -156,14 +203,14 @@ void HostProc::OnScoreQuery() {
   }
 }
 
-void HostProc::OnLeave() {
-  if (loggedIn) {
+void HostServer::OnLeave(HostProc* proc) {
+  if (proc->loggedIn) {
     type_ulist users;
-    server_.registry_.Snapshot(users);
-    const bool hostLeaving = handle == server_.ownHandle_;
-    const std::string left = line::Left(handle);
+    registry_.Snapshot(users);
+    const bool hostLeaving = proc->handle == ownHandle_;
+    const std::string left = line::Left(proc->handle);
     for (int i = 0; i < users.count; ++i) {
-      if (users.handle[static_cast<size_t>(i)] == handle) continue;
+      if (users.handle[static_cast<size_t>(i)] == proc->handle) continue;
       if (hostLeaving) {
         // What was relayed to them before still reaches them.
         users.conn[static_cast<size_t>(i)]->ShutdownWhenSent();
@@ -172,26 +219,182 @@ void HostProc::OnLeave() {
       }
     }
   }
-  if (registered_) server_.registry_.Remove(this);
-  conn.reset();
-  if (thread_.joinable()) thread_.join();
-  SockTCP& sock = server_.sock_;
-  delete this;
-  sock.ThreadEnded();
+  if (proc->registered_) registry_.Remove(proc);
+  std::unique_ptr<HostProc> owned;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    for (auto it = procs_.begin(); it != procs_.end(); ++it) {
+      if (it->get() == proc) {
+        owned = std::move(*it);
+        procs_.erase(it);
+        break;
+      }
+    }
+  }
+  // Joins the thread, which has posted this as its last step, and closes the
+  // connection once no broadcast holds it any more.
+  owned.reset();
 }
 
 HostServer::HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle,
-                       const std::atomic<uint8_t>& gameRunning)
+                       HostLimits limits)
     : sock_(sock),
       registry_(registry),
       main_(main),
       ownHandle_(std::move(ownHandle)),
-      gameRunning_(gameRunning) {}
+      limits_(limits) {
+#if defined(__GLIBC__)
+  // The host's threads are many and mostly idle; with an allocator arena
+  // for each of them, every arena would keep what a burst of traffic left
+  // in it. Set before the connection threads exist; it holds for the process.
+  static std::once_flag arenas;
+  std::call_once(arenas, [] { mallopt(M_ARENA_MAX, 2); });
+#endif
+  // Called by the referee's EndGame, with its final seats, log lock held.
+  log_.referee.onGameEnd = [this](const GameState& g) { StoreGameScores(*g.players); };
+}
 
-HostServer::~HostServer() = default;
+HostServer::~HostServer() {
+  // Normally every thread has ended and been released by now; if not, they
+  // are ended here, and their end handling still posted finds us gone.
+  ShutdownAll();
+  sock_.CloseListener();
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::list<std::unique_ptr<HostProc>> rest;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    rest.swap(procs_);
+  }
+  for (auto& p : rest) {
+    if (p->thread_.joinable()) p->thread_.join();
+    if (p->registered_) registry_.Remove(p.get());
+  }
+  rest.clear();
+}
 
 void HostServer::StartAccepting() {
-  (new HostProc(*this))->Start();
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  if (acceptRunning_ || acceptThread_.joinable()) return;
+  acceptRunning_ = true;
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+int HostServer::ThreadCount() {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  return static_cast<int>(procs_.size()) + (acceptRunning_ ? 1 : 0);
+}
+
+int HostServer::ConnectionCount() {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  return static_cast<int>(procs_.size()) + waitingCount_.load();
+}
+
+void HostServer::AcceptLoop() {
+  // The wait is cut short now and then to close the connections whose login
+  // is overdue.
+  const auto tick = std::clamp(limits_.loginTimeout / 5, std::chrono::milliseconds(5),
+                               std::chrono::milliseconds(250));
+  auto trimmed = std::chrono::steady_clock::now();
+  std::vector<pollfd> watch;
+  for (;;) {
+    watch.clear();
+    for (const auto& w : waiting_) watch.push_back({w->conn->fd(), POLLIN, 0});
+    bool closed = false;
+    std::unique_ptr<SockDesc> accepted = sock_.Accept(tick, closed, watch);
+    if (closed) break;
+    const auto now = std::chrono::steady_clock::now();
+    size_t i = 0;
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++i) {
+      Door door = watch[i].revents != 0 ? AtTheDoor(**it) : Door::Wait;
+      if (door == Door::Wait && (shuttingDown_ || now - (*it)->acceptedAt_ >= limits_.loginTimeout))
+        door = Door::Close;
+      if (door == Door::Wait) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<HostProc> proc = std::move(*it);
+      it = waiting_.erase(it);
+      --waitingCount_;
+      if (door == Door::LogIn) LetIn(std::move(proc));
+    }
+    if (accepted) Admit(std::move(accepted));
+    if (now - trimmed >= TrimEvery) {
+      trimmed = now;
+      GiveBackFreedMemory();
+    }
+  }
+  waiting_.clear();
+  waitingCount_ = 0;
+  main_.Post([this, alive = std::weak_ptr<char>(alive_)] {
+    if (alive.expired()) return;
+    acceptThread_.join();
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    acceptRunning_ = false;
+  });
+}
+
+HostServer::Door HostServer::AtTheDoor(HostProc& proc) {
+  // Lines other than the login are read and dropped here, in the flood rule.
+  for (;;) {
+    const int ready = proc.conn->Prefetch();
+    if (ready < 0) return Door::Close;
+    if (ready == 0) return Door::Wait;
+    const int length = proc.conn->ReceiveLine(proc.line, LineBufferSize);
+    if (length < 0 || !proc.Charge(static_cast<size_t>(length) + 2)) return Door::Close;
+    if (proc.line[0] == 'L') return Door::LogIn;
+  }
+}
+
+void HostServer::LetIn(std::unique_ptr<HostProc> proc) {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  if (shuttingDown_) return;
+  HostProc* p = proc.get();
+  procs_.push_back(std::move(proc));
+  p->thread_ = std::thread([p] { p->Run(); });
+}
+
+void HostServer::GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+  // The allocator keeps what a burst of traffic freed (the queues of a chat
+  // flood, say) for later unless told otherwise.
+  malloc_trim(0);
+#endif
+}
+
+void HostServer::Admit(std::unique_ptr<SockDesc> accepted) {
+  // Accepted just as the host ended every connection: nobody else would end it.
+  if (shuttingDown_) return;
+  auto proc = std::make_unique<HostProc>(*this, std::shared_ptr<SockDesc>(std::move(accepted)),
+                                         ++accepted_);
+  SockDesc& conn = *proc->conn;
+  conn.recvConvert = JisToSjis;
+  conn.sendConvert = SjisToJis;
+  conn.SetSendTimeout(SendTimeout);
+  conn.SetSendBuffer(SendBuffer);
+  conn.SetQueueLimit(limits_.queueLimit);
+  // Full: the oldest waiting one of the same address goes, else the oldest
+  // of all. Only a connection that waits longer than the newcomers of its
+  // address take to fill its share is in danger, and a client sends its
+  // login at once.
+  int fromPeer = 0;
+  for (const auto& w : waiting_) fromPeer += w->peer_ == proc->peer_;
+  auto victim = waiting_.end();
+  if (fromPeer >= limits_.maxPendingPerPeer) {
+    victim = std::find_if(waiting_.begin(), waiting_.end(),
+                          [&](const auto& w) { return w->peer_ == proc->peer_; });
+  } else if (static_cast<int>(waiting_.size()) >= limits_.maxPending) {
+    victim = waiting_.begin();
+  }
+  if (victim != waiting_.end()) {
+    waiting_.erase(victim);
+    --waitingCount_;
+  }
+  waiting_.push_back(std::move(proc));
+  ++waitingCount_;
+}
+
+int HostServer::PendingCount() {
+  return waitingCount_.load();
 }
 
 void HostServer::SendToAll(const type_ulist& users, std::string_view text,
@@ -214,13 +417,12 @@ void HostServer::SendToAll(const type_ulist& users, std::string_view text,
 }
 
 void HostServer::StartGame(const std::vector<std::string>& handles, DeckSource& source) {
-  std::lock_guard<std::mutex> logLock(log_.mutex);
-  log_.seats = std::make_unique<CardPlayer>();
-  CardPlayer& seats = *log_.seats;
+  CardPlayer seats;
   for (const auto& h : handles) seats.AddPlayer(h);
   seats.ShuffleSeats(source.random);
   source.deck.Shuffle(source.random);
-  log_.exists = true;
+  std::lock_guard<std::mutex> logLock(log_.mutex);
+  gameOfLog_ = ++gamesStarted_;
   log_.bytes.clear();
 
   type_ulist users;
@@ -250,23 +452,26 @@ void HostServer::StoreGameScores(const CardPlayer& seats) {
 }
 
 void HostServer::ReleaseGameOnHost() {
-  {
-    std::lock_guard<std::mutex> logLock(log_.mutex);
-    log_.seats.reset();
-    log_.exists = false;
-    log_.bytes.clear();
-  }
-  if (onGameReleased) onGameReleased();
+  log_.bytes.clear();
+  log_.bytes.shrink_to_fit();
+  // Posted behind the lines already handed to the main thread; a game
+  // started meanwhile keeps its menus.
+  main_.Post([this, game = gameOfLog_, alive = std::weak_ptr<char>(alive_)] {
+    if (alive.expired() || game != gamesStarted_) return;
+    if (onGameReleased) onGameReleased();
+  });
 }
 
 void HostServer::ShutdownAll() {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  // The door closes those waiting on its next round.
   shuttingDown_ = true;
-  registry_.ShutdownAll();
+  for (const auto& p : procs_) p->conn->ShutdownWhenSent();
 }
 
 bool HostServer::GameInProgress() {
   std::lock_guard<std::mutex> logLock(log_.mutex);
-  return log_.exists;
+  return log_.referee.gameRunning.load() != 0;
 }
 
 std::string HostServer::GameLogBytes() {

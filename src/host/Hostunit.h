@@ -1,5 +1,7 @@
-// The host: one thread per connection (an accept chain), the game log, and
-// the start and end of a game on the host.
+// The host: one accept thread, one thread per connection, the game log, and
+// the start and end of a game on the host. HostServer owns every one of these
+// threads; a finished connection's end handling runs on the main thread,
+// which joins and releases it.
 //
 // Ordering: every game line (the seat and deal lines of a game start, each
 // relayed move, a newcomer's replay) is sent while the game log's lock is
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,16 +25,54 @@
 #include "handover/MainThread.h"
 #include "host/Userctl.h"
 #include "net/Socktcp.h"
+#include "settings/Settings.h"
 
 namespace karune {
 
 class HostServer;
 
-// One connection thread. It releases itself after its end handling has run on
-// the main thread.
+// What the host allows a connection, against peers that are hostile or
+// careless. The defaults are far beyond what a person or a computer player
+// needs; tests shorten them.
+struct HostLimits {
+  // A connection that has not logged in by then is closed.
+  std::chrono::milliseconds loginTimeout{5000};
+  // Connections waiting for their login, overall and from one address; a new
+  // one beyond either makes the oldest of them (of that address first) go.
+  int maxPending = 256;
+  int maxPendingPerPeer = 64;
+  // The excess-flood rule, a token bucket per connection on every line that
+  // is not a relayed move (those the game itself paces): a burst of so many
+  // lines and bytes, refilled at so many per second. Past it the
+  // connection ends. A person types a line every few seconds and a computer
+  // player sends one score query; the line rule leaves room for programs
+  // that drive chat hard (a thousand short lines a second), the byte rule is
+  // the one that bites a flood of long lines.
+  double burstLines = 5000;
+  double linesPerSecond = 2000;
+  double burstBytes = 1 << 20;
+  double bytesPerSecond = 256 * 1024;
+  // Bytes held (queued or being written) for one user before it counts as
+  // not reading and is dropped.
+  size_t queueLimit = 256 * 1024;
+  // Bytes held for the host's own copy before a sender of chat waits: it is
+  // never dropped.
+  size_t ownRoom = 1 << 20;
+};
+
+// The host's rule for a handle (Shift-JIS): not empty, at most
+// MaxHandleBytes, no control character and no "> ", which would let a chat
+// line pass for another user's.
+bool HandleAllowed(std::string_view handle);
+// Chat text with every control character made a space, so that one line of
+// chat always shows as one line.
+std::string PlainChatText(std::string_view text);
+
+// One connection and the thread that serves it, owned by HostServer.
 class HostProc {
  public:
-  explicit HostProc(HostServer& server);
+  HostProc(HostServer& server, std::shared_ptr<SockDesc> conn, uint64_t acceptOrder);
+  ~HostProc();
   HostProc(const HostProc&) = delete;
   HostProc& operator=(const HostProc&) = delete;
 
@@ -45,52 +86,63 @@ class HostProc {
 
  private:
   friend class HostServer;
-  ~HostProc() = default;
-  void Start();
   void Run();
   bool OnLogin();
   void OnChat();
-  void OnGameLine();
+  // False when the line was not relayed (not a fitting move).
+  bool OnGameLine();
   void OnScoreQuery();
   void ReplayGameLog();  // game log lock held
-  void OnLeave();        // main thread
+
+  // The excess-flood rule: false once the line is one too many.
+  bool Charge(size_t bytes);
 
   HostServer& server_;
-  std::mutex startMutex_;
-  std::thread thread_;
+  const uint64_t acceptOrder_;
+  const std::string peer_;
+  const std::chrono::steady_clock::time_point acceptedAt_;
+  std::thread thread_;  // assigned under the server's lock of its threads
   bool registered_ = false;
+  // Touched by the connection's own thread only.
+  double lineTokens_;
+  double byteTokens_;
+  std::chrono::steady_clock::time_point refilled_;
 };
 
-// The game log and the relay's own copy of the game, which decides whether
-// a move may be relayed. Guarded by its mutex.
+// The game log and the host's own copy of the game (the referee), which
+// decides whether a move may be relayed and whose end is the host's game end.
+// A game is in progress exactly while the referee's game runs. Guarded by
+// its mutex.
 struct GameLog {
   std::mutex mutex;
-  bool exists = false;
   std::string bytes;  // each line followed by CR LF
   NullPresentation quiet;
   GameState referee{quiet};
-  std::unique_ptr<CardPlayer> seats;  // the host's seat list of the game
 };
 
-class HostServer : public HostGameHooks {
+class HostServer {
  public:
-  // gameRunning is the host's own copy's flag.
   HostServer(SockTCP& sock, UserCTL& registry, MainThread& main, std::string ownHandle,
-             const std::atomic<uint8_t>& gameRunning);
-  ~HostServer() override;
+             HostLimits limits = {});
+  ~HostServer();
 
-  // Creates the first connection thread; call once, after Listen succeeded.
+  // Starts the accept thread; call once, after Listen succeeded. It ends when
+  // the socket layer's listener is closed.
   void StartAccepting();
+  // Threads of the host that have not been joined yet: the accept thread and
+  // one per connection that has sent its login. The end of the connection
+  // waits for 0.
+  int ThreadCount();
 
   // Seats the players in a random order, shuffles the deck and sends the seat
   // and deal lines to every user (main thread).
   void StartGame(const std::vector<std::string>& handles, DeckSource& deck);
-  void StoreGameScores(const CardPlayer& seats) override;
-  void ReleaseGameOnHost() override;
-  // Called on the main thread once a game is released (the menus go idle).
+  // Called on the main thread once the referee's game has ended and the game
+  // is released (the menus go idle); not for a game that a newer one replaced.
   std::function<void()> onGameReleased;
 
-  // Shuts every connection down, logged in or not, so that every thread ends.
+  // Shuts every connection down, logged in or not, so that every thread
+  // ends; a connection accepted after this is closed at once.
   void ShutdownAll();
 
   bool GameInProgress();
@@ -103,27 +155,68 @@ class HostServer : public HostGameHooks {
   // Lines are short: this is thousands of them per user.
   static constexpr int SendBuffer = 256 * 1024;
 
+  // Connections that have not sent their login yet, and all connections.
+  int PendingCount();
+  int ConnectionCount();
+
   const std::string& ownHandle() const { return ownHandle_; }
+  const HostLimits& limits() const { return limits_; }
   SockTCP& sock() { return sock_; }
   UserCTL& registry() { return registry_; }
 
  private:
   friend class HostProc;
+  // The two steps of the referee's game end (last rank, or the host's user's
+  // E), log lock held: the totals become the registered scores before the
+  // ending line is relayed; the log goes after it.
+  void StoreGameScores(const CardPlayer& seats);
+  void ReleaseGameOnHost();
   // The users named in `ahead` (the next to move, in turn order) get the line
   // first, the first `direct` of them without a hand-over to a send pump:
   // the game waits for them.
   void SendToAll(const type_ulist& users, std::string_view text,
                  const std::vector<std::string_view>& ahead = {}, size_t direct = 0);
+  // The accept thread is the door: it accepts, and minds the connections
+  // that have not sent their login yet (waiting_) with no thread of their
+  // own, so that connections which never log in cost a descriptor and no
+  // more; it closes those whose login is overdue or that the caps push out.
+  // A login line gets its connection a thread.
+  void AcceptLoop();
+  enum class Door { Wait, LogIn, Close };
+  Door AtTheDoor(HostProc& proc);
+  void Admit(std::unique_ptr<SockDesc> accepted);
+  void LetIn(std::unique_ptr<HostProc> proc);
+  // Now and then, from the accept thread: memory freed after a burst goes
+  // back to the system.
+  static constexpr std::chrono::seconds TrimEvery{2};
+  static void GiveBackFreedMemory();
+  // Main thread: the end handling of a connection, then its join and release.
+  void OnLeave(HostProc* proc);
 
   SockTCP& sock_;
   UserCTL& registry_;
   MainThread& main_;
   const std::string ownHandle_;
-  const std::atomic<uint8_t>& gameRunning_;
+  const HostLimits limits_;
   GameLog log_;
-  // Set before the registry is walked by ShutdownAll, so that a connection
-  // registered after that walk sees it and ends itself.
+  // Main thread only: the number of games started, so that the release of
+  // one game does not idle the menus of the next.
+  uint64_t gamesStarted_ = 0;
+  uint64_t gameOfLog_ = 0;  // under the log lock: the game the log is of
+  // Lets a release posted to the main thread see that the host is gone.
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  // The threads. procs_ and acceptRunning_ are changed under threadsMutex_,
+  // under which only a connection's queue lock is ever taken.
+  std::mutex threadsMutex_;
+  std::thread acceptThread_;
+  bool acceptRunning_ = false;
+  std::list<std::unique_ptr<HostProc>> procs_;
   std::atomic<bool> shuttingDown_{false};
+  // The accept thread's own: connections waiting for their login line,
+  // oldest first, and how many were accepted.
+  std::list<std::unique_ptr<HostProc>> waiting_;
+  std::atomic<int> waitingCount_{0};
+  uint64_t accepted_ = 0;
 };
 
 }  // namespace karune

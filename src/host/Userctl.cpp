@@ -9,6 +9,7 @@ namespace karune {
 bool UserCTL::Add(HostProc* proc) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (count_ >= MaxUsers) return false;
+  order_[static_cast<size_t>(count_)] = count_ > 0 ? order_[static_cast<size_t>(count_ - 1)] : 0;
   entries_[static_cast<size_t>(count_++)] = proc;
   return true;
 }
@@ -18,7 +19,9 @@ void UserCTL::Remove(HostProc* proc) {
   auto end = entries_.begin() + count_;
   auto it = std::find(entries_.begin(), end, proc);
   if (it == end) return;
+  const auto at = it - entries_.begin();
   std::move(it + 1, end, it);
+  std::move(order_.begin() + at + 1, order_.begin() + count_, order_.begin() + at);
   entries_[static_cast<size_t>(--count_)] = nullptr;
 }
 
@@ -63,23 +66,28 @@ void UserCTL::ClearScores() {
   }
 }
 
-void UserCTL::ShutdownAll() {
+UserCTL::Login UserCTL::LogIn(HostProc* proc, std::string_view handle, uint64_t acceptOrder) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (int i = 0; i < count_; ++i) {
-    HostProc* p = entries_[static_cast<size_t>(i)];
-    if (p->conn) p->conn->ShutdownWhenSent();
-  }
-}
-
-bool UserCTL::LogIn(HostProc* proc, std::string_view handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  bool entry = false;
   for (int i = 0; i < count_; ++i) {
     const HostProc* p = entries_[static_cast<size_t>(i)];
-    if (p->loggedIn && p->handle == handle) return false;
+    if (p->loggedIn && p->handle == handle) return Login::Taken;
+    entry = entry || p == proc;
+  }
+  if (!entry) {
+    if (count_ >= MaxUsers) return Login::Full;
+    int at = count_;
+    while (at > 0 && order_[static_cast<size_t>(at - 1)] > acceptOrder) --at;
+    std::move_backward(entries_.begin() + at, entries_.begin() + count_,
+                       entries_.begin() + count_ + 1);
+    std::move_backward(order_.begin() + at, order_.begin() + count_, order_.begin() + count_ + 1);
+    entries_[static_cast<size_t>(at)] = proc;
+    order_[static_cast<size_t>(at)] = acceptOrder;
+    ++count_;
   }
   proc->handle.assign(handle);
   proc->loggedIn = true;
-  return true;
+  return Login::In;
 }
 
 }  // namespace karune

@@ -28,6 +28,8 @@ struct type_ulist {
 
 class UserCTL {
  public:
+  enum class Login { In, Taken, Full };
+
   // Appends the thread; false (nothing added) when the registry is full.
   bool Add(HostProc* proc);
   void Remove(HostProc* proc);
@@ -37,16 +39,17 @@ class UserCTL {
   void ClearScores();
 
   // Logs the thread's user in under one lock, so that two logins with the
-  // same handle cannot both pass: false when a logged-in user has it.
-  bool LogIn(HostProc* proc, std::string_view handle);
-
-  // Shuts down the connection of every entry, logged in or not.
-  void ShutdownAll();
+  // same handle cannot both pass: Taken when a logged-in user has it, Full
+  // when every place is taken. A thread logged in is added in the order in
+  // which the connections were accepted (acceptOrder), if it is not an entry
+  // yet; only logged-in users take places.
+  Login LogIn(HostProc* proc, std::string_view handle, uint64_t acceptOrder);
 
  private:
   std::mutex mutex_;
   int count_ = 0;
   std::array<HostProc*, MaxUsers> entries_{};
+  std::array<uint64_t, MaxUsers> order_{};
 };
 
 }  // namespace karune

@@ -1,35 +1,39 @@
-// TCP line transport: the socket layer of one copy (SockTCP) and one
-// connection (SockDesc). Lines end in CR LF on the wire and are at most
-// MaxWireLine bytes before it.
+// TCP line transport: the socket layer of one copy (SockTCP: listener,
+// connector and the send pumps of its connections) and one connection
+// (SockDesc). Lines end in CR LF on the wire and are at most MaxWireLine
+// bytes before it.
 #pragma once
+
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "net/LineFraming.h"
+#include "net/SendPump.h"
 #include "net/Wire.h"
 
 namespace karune {
 
-// One connection. ReceiveLine belongs to the one thread that serves the
-// connection; SendLine and SendRaw may be called from any number of threads;
-// Shutdown from any thread, also while ReceiveLine waits. Destroying the
-// object closes the socket, so nobody else may still be using it then.
+// One connection: line framing on the way in (LineFraming.h), a send queue
+// on the way out (SendPump.h). ReceiveLine belongs to the one thread that
+// serves the connection; SendLine and SendRaw may be called from any number
+// of threads; Shutdown from any thread, also while ReceiveLine waits.
+// Destroying the object closes the socket, so nobody else may still be using
+// it then; it must go before the socket layer that made it.
 class SockDesc {
  public:
-  static constexpr std::chrono::milliseconds DefaultSendTimeout{5000};
+  static constexpr std::chrono::milliseconds DefaultSendTimeout = SendQueue::DefaultSendTimeout;
   // Bytes a peer may leave unsent before it counts as not reading.
-  static constexpr size_t DefaultQueueLimit = 1 << 20;
+  static constexpr size_t DefaultQueueLimit = SendQueue::DefaultQueueLimit;
 
-  // Takes ownership of a connected stream socket.
-  explicit SockDesc(int fd);
+  // Takes ownership of a connected stream socket; its bytes are written by
+  // the pumps given.
+  SockDesc(int fd, SendPumps& pumps);
   ~SockDesc();
   SockDesc(const SockDesc&) = delete;
   SockDesc& operator=(const SockDesc&) = delete;
@@ -49,9 +53,9 @@ class SockDesc {
   int ReceiveLine(std::string& line);
 
   // Converts the text (up to its first NUL) and queues it with CR LF as one
-  // piece, so concurrent lines never mix; the connection's writer thread
-  // sends it. Refused (false, nothing sent) when any CR LF-separated line of
-  // the converted text is longer than MaxWireLine, or when the connection is
+  // piece, so concurrent lines never mix; the connection's pump sends it.
+  // Refused (false, nothing sent) when any CR LF-separated line of the
+  // converted text is longer than MaxWireLine, or when the connection is
   // shut down. A peer that leaves more than the queue limit unsent, or whose
   // socket takes nothing for the send timeout, is shut down.
   bool SendLine(std::string_view text);
@@ -77,9 +81,22 @@ class SockDesc {
   // How long one send may block before the connection is given up; 0 waits
   // for ever. False if the socket refused the setting.
   bool SetSendTimeout(std::chrono::milliseconds timeout);
-  // 0 lets the queue grow without limit (the host's own local connection,
-  // whose reader is this program and never stops for good).
+  // 0 lets the queue grow without limit. Every byte held counts, the bytes
+  // being written as well as those queued.
   void SetQueueLimit(size_t bytes);
+  size_t HeldBytes() { return send_.HeldBytes(); }
+  // For a reader that must never be dropped for being slow (the host's own
+  // copy): no limit, no send timeout; instead WaitForRoom holds a sender
+  // back while more than room bytes wait.
+  void ThrottleSendersAt(size_t room) { send_.ThrottleSendersAt(room); }
+  // Reads what has arrived without waiting: 1 once a whole line is buffered
+  // (ReceiveLine then returns it at once), 0 not yet, -1 when the connection
+  // ended or the line is too long.
+  int Prefetch() { return IsShutDown() ? -1 : reader_.Prefetch(fd_); }
+  // At once unless the connection is throttled; false once it is shut down.
+  bool WaitForRoom(size_t bytes) { return send_.WaitForRoom(bytes); }
+  // The peer's address in dotted form, empty if unknown.
+  std::string PeerAddress() const;
 
   // Caps the kernel's send buffer, and with it how much a peer that stopped
   // reading can leave queued before a send blocks.
@@ -91,83 +108,21 @@ class SockDesc {
   void SetDirectWrites(bool on);
 
   int fd() const { return fd_; }
-  bool IsShutDown() const { return shutDown_.load(); }
+  bool IsShutDown() const { return send_.IsShutDown(); }
 
  private:
-  int ReceiveText(std::string& text, int maximum);
-  bool SendAll(const char* bytes, size_t length);
-  bool Enqueue(std::string_view bytes, bool direct = false);
-
   const int fd_;
-  // No sender ever waits for a peer: with direct writes on, a sender writes
-  // what an idle socket takes at once without blocking (sparing a thread
-  // hand-off on every game move); the rest, and everything sent while the pump holds
-  // bytes, is queued for the send pump. out_, scheduled_, pumpHolds_ and
-  // queueLimit_ are guarded by sendMutex_; the pump alone touches inflight_
-  // while pumpHolds_ is set, and pumpBlocked_ / pumpDeadline_ under its own
-  // lock.
-  friend class SendPump;
-  std::chrono::milliseconds SendTimeout() const {
-    return std::chrono::milliseconds(sendTimeoutMs_.load());
-  }
-  std::mutex sendMutex_;
-  std::string out_;
-  bool scheduled_ = false;
-  bool pumpHolds_ = false;  // scheduled, or bytes of the pump still unsent
-  std::atomic<bool> directWrites_{false};
-  bool shutdownWhenSent_ = false;
-  size_t queueLimit_ = DefaultQueueLimit;
-  std::string inflight_;
-  bool pumpBlocked_ = false;
-  std::chrono::steady_clock::time_point pumpDeadline_;
-  std::atomic<int64_t> sendTimeoutMs_{DefaultSendTimeout.count()};
-  std::atomic<bool> shutDown_{false};
-  const unsigned pumpIndex_;
-  bool countedOnPump_ = true;  // under the pumps' load lock
-
-  // Reader-side state: bytes received past the last line's LF wait here for
-  // the next call. Touched by the reading thread only.
-  bool readFailed_ = false;
-  char pending_[LineBufferSize];
-  int pendingStart_ = 0;
-  int pendingEnd_ = 0;
+  SendQueue send_;
+  // Reader side, touched by the reading thread only.
+  LineReader reader_;
   std::string line_;
 };
 
-// One thread that writes every connection's queued bytes, many lines per
-// system call when they pile up, and gives up on a connection whose socket
-// takes nothing for its send timeout.
-class SendPump {
- public:
-  static constexpr unsigned PumpCount = 8;
-  static SendPump& For(const SockDesc* d);
-  void Schedule(SockDesc* d);
-  // Returns once the pump holds no reference to the connection any more.
-  void Forget(SockDesc* d);
-
- private:
-  SendPump();
-  ~SendPump();
-  void Loop();
-  void Wake();
-  bool Flush(SockDesc* d);
-
-  std::mutex mutex_;
-  std::condition_variable idle_;
-  std::deque<SockDesc*> ready_;
-  std::vector<SockDesc*> blocked_;
-  SockDesc* busy_ = nullptr;
-  bool stop_ = false;
-  std::atomic<bool> wakePending_{false};
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
-  std::thread thread_;
-};
-
-// The socket layer of one connected copy: the local name and address, the
-// host's listening socket, and the count of the host's connection threads.
+// The socket layer of one connected copy: the local name and address and the
+// host's listening socket.
 class SockTCP {
  public:
+  // Every connection of the layer must be gone before the layer is.
   // Throws std::runtime_error("Winsock 1.1 err") when the socket library
   // cannot be started; on POSIX there is none, so only the test hook fails it.
   SockTCP();
@@ -183,7 +138,8 @@ class SockTCP {
   std::string localAddress;  // dotted form, empty if the host name does not resolve
   std::string hostName;
 
-  // Listens on every local address; 0 asks the system for a free port.
+  // Listens on every local address with the system's largest backlog; 0
+  // asks the system for a free port.
   // 0 on success, -1 on failure; a layer listens at most once. Call it before
   // any thread waits in Accept.
   int Listen(int port);
@@ -193,9 +149,19 @@ class SockTCP {
   // Waits for the next connection; nullptr when the wait fails, at once when
   // CloseListener is called meanwhile or was called before.
   std::unique_ptr<SockDesc> Accept();
+  // The same, waiting at most `wait` (below 0: for ever) and watching the
+  // descriptors in `watch` too, whose revents it fills: for a thread that
+  // also minds connections without a thread of their own. nullptr with
+  // closed set once the listener is closed or failed; nullptr alone when
+  // the wait ran out, a watched descriptor is ready or no descriptor is
+  // left for a new connection.
+  std::unique_ptr<SockDesc> Accept(std::chrono::milliseconds wait, bool& closed,
+                                   std::vector<pollfd>& watch);
 
   // Host name first (the last address it resolves to), else dotted decimal.
   std::unique_ptr<SockDesc> Connect(const std::string& address, int port);
+  // Makes a connection of a socket that is already connected.
+  std::unique_ptr<SockDesc> Adopt(int fd);
 
   // Closes the connection's socket; nothing for nullptr.
   void ReleaseConnection(std::unique_ptr<SockDesc> connection);
@@ -205,19 +171,14 @@ class SockTCP {
   // never touches a reused descriptor number. Idempotent.
   void CloseListener();
 
-  void ThreadStarted();
-  void ThreadEnded();
-  int ThreadCount();
-
  private:
+  // First, so that the pumps are joined last.
+  SendPumps pumps_;
   int listenFd_ = -1;
   // Self-pipe that wakes Accept's poll; written once by CloseListener.
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::atomic<bool> listenerClosed_{false};
-
-  std::mutex threadMutex_;
-  int threadCount_ = 0;
 };
 
 }  // namespace karune
