@@ -169,6 +169,11 @@ TEST(WindowEnd, AFailedReconnectSaysWhyAndCanBeTriedAgain) {
       << LastChatLine(*form).toStdString();
   EXPECT_NE(EndMessage(), nullptr);
   EXPECT_TRUE(form->CanReconnect());
+  // A replay has the table: no connection meanwhile.
+  form->SetReplaying(true);
+  EXPECT_FALSE(form->CanReconnect());
+  form->SetReplaying(false);
+  EXPECT_TRUE(form->CanReconnect());
   CloseEndMessages();
 }
 
