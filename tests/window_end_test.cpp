@@ -246,11 +246,13 @@ TEST(WindowEnd, ReconnectTakesTheSeatBackAndTheGameEndsAlike) {
         EXPECT_TRUE(form->CanReconnect());
         Action(*form, "MENU_RECONNECT")->trigger();
         ASSERT_TRUE(form->IsConnected());
-        // The replay first: a move made from a state it has not reached yet
-        // would be the host's to drop.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.IsMyMove(); }, 10000));
-        QTest::qWait(500);
+        // The whole replay first: a move made from a state it has not
+        // reached yet would be the host's to drop. The game waits for this
+        // seat meanwhile, so the host's own copy stands still.
+        const uint64_t live = t.host->On([&] { return t.host->player().game().Digest(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.Digest() == live; }, 10000));
         ASSERT_TRUE(WaitShown(*form));
+        ASSERT_TRUE(form->game.IsMyMove());
         continue;
       }
       const std::vector<Move> legal = form->game.LegalMoves();
