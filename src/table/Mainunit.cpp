@@ -718,9 +718,6 @@ void TForm1::ShowEndMessage(const QString& text) {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
   endMessage_ = box;
-  connect(box, &QObject::destroyed, this, [this, box] {
-    if (endMessage_ == box) endMessage_ = nullptr;
-  });
   box->show();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -273,7 +274,7 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   QAction* MENU_AUTO = nullptr;
   QLabel* AutoPlayMark = nullptr;
   std::optional<ConnectSettings> lastSettings_;
-  QMessageBox* endMessage_ = nullptr;  // the one shown, until it closes
+  QPointer<QMessageBox> endMessage_;  // the one shown, until it closes
   bool autoPlay_ = false;
   std::chrono::milliseconds autoDelay_{800};
   int idleSeconds_ = 0;
