@@ -29,7 +29,10 @@
 #include "bot/BotThread.h"
 #include "bot/Text.h"
 #include "game/Game.h"
+#include "net/Catalogue.h"
 #include "settings/ConnectError.h"
+#include "support/Deals.h"
+#include "support/FakeHost.h"
 #include "support/RawClient.h"
 
 extern char** environ;
@@ -491,7 +494,12 @@ TEST(Program, HostClientsAndSpectatorPrintTheSameLines) {
       {"--connect", "localhost", "--port=" + p, "--handle", taro, "--seed", "3", "--think", "2"});
   Process c(
       {"--connect", "127.0.0.1", "--port", p, "--handle", "c", "--strategy=random", "--seed", "4"});
-  for (Process* q : {&host, &watcher, &a, &t, &c}) EXPECT_EQ(q->Wait(60s), 0) << q->err;
+  EXPECT_EQ(host.Wait(60s), 0) << host.err;
+  // With no --games of their own, the clients stay until the host has gone.
+  for (Process* q : {&watcher, &a, &t, &c}) {
+    EXPECT_EQ(q->Wait(60s), 3) << q->err;
+    EXPECT_NE(q->err.find("host finished"), std::string::npos) << q->err;
+  }
   const Lines expected = host.OutLines();
   CheckSeries(expected, 20, 4);
   EXPECT_NE(expected.front().find(" " + taro + "="), std::string::npos) << expected.front();
@@ -520,7 +528,8 @@ TEST(Program, ClientLeavesAfterItsGames) {
     gone = *l == "Ob";
   }
   Process again({"--connect", "127.0.0.1", "--port", p, "--handle", "b"});
-  for (Process* q : {&host, &a, &again}) EXPECT_EQ(q->Wait(), 0) << q->err;
+  for (Process* q : {&host, &a}) EXPECT_EQ(q->Wait(), 0) << q->err;
+  EXPECT_EQ(again.Wait(), 3) << "no --games: the host's end is a lost host\n" << again.err;
   EXPECT_EQ(host.OutLines().size(), 5u);
   EXPECT_EQ(a.OutLines(), host.OutLines());
 }
@@ -653,6 +662,61 @@ TEST(Program, ConnectionFailuresExitOne) {
   host.Signal(SIGTERM);
   EXPECT_EQ(host.Wait(), 1);
   EXPECT_NE(host.err.find("stopped after 0 games"), std::string::npos) << host.err;
+}
+
+// A client whose host goes before it has seen its games exits with 3 and
+// one line saying how the host went.
+TEST(Program, ALostHostExitsThreeSayingHow) {
+  enum How { Close, Reset, LongLine };
+  struct Case {
+    const char* what;
+    bool midGame;
+    How how;
+    const char* says;
+  } cases[] = {
+      {"host left mid-game", true, Close,
+       "karune-bot: host left: it closed the connection during game 1"},
+      {"host done between games", false, Close, "karune-bot: host finished"},
+      {"link reset mid-game", true, Reset,
+       "karune-bot: link lost: the connection to the host failed during a game"},
+      {"link reset idle", false, Reset,
+       "karune-bot: link lost: the connection to the host failed after 0"},
+      // Not a line the host would send: the link is as good as lost.
+      {"line too long", false, LongLine, "karune-bot: link lost"},
+  };
+  for (const Case& c : cases) {
+    testing::FakeHost host;
+    ASSERT_GT(host.port(), 0);
+    Process p({"--connect", "127.0.0.1", "--port", std::to_string(host.port()), "--handle", "me",
+               "--games", "2", "--seed", "1"});
+    ASSERT_TRUE(host.Accept()) << c.what;
+    ASSERT_EQ(host.ReadLine(), "Lme") << c.what;
+    if (c.midGame) {
+      host.SendLine(line::Seat(0, 0, "a"));
+      host.SendLine(line::Seat(1, 0, "b"));
+      host.SendLine(line::Seat(2, 0, "c"));
+      std::array<int, DeckSize> deck{};
+      for (int k = 0; k < CardCount; ++k) deck[static_cast<size_t>(k)] = k;
+      deck[CardCount] = JokerCode;
+      host.SendLine(testing::DealLine(deck));
+      // Read before the reset, which may drop what is still unread.
+      std::this_thread::sleep_for(200ms);
+    }
+    switch (c.how) {
+      case Close:
+        host.ClosePeer();
+        break;
+      case Reset:
+        host.ResetPeer();
+        break;
+      case LongLine:
+        host.SendLine(std::string(LineBufferSize, 'C'));
+        break;
+    }
+    EXPECT_EQ(p.Wait(), 3) << c.what << ": " << p.err;
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << c.what << ": " << p.err;
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << c.what << ": " << p.err;
+  }
 }
 
 }  // namespace

@@ -171,6 +171,30 @@ TEST_F(SettingsTest, RecordSettingsKeepTheirDefaultsUnlessReadable) {
   EXPECT_EQ(File().LoadConnectSettings().handle, "a");
 }
 
+TEST_F(SettingsTest, AutoPlayIdleSecondsAreOffUnlessReadable) {
+  const struct {
+    const char* file;
+    int idle;
+  } cases[] = {
+      {"", 0},
+      {"[AUTO]\r\nIdleSeconds=30\r\n", 30},
+      {"[auto]\r\nidleseconds=3600\r\n", 3600},
+      {"[AUTO]\r\nIdleSeconds=3601\r\n", 0},
+      {"[AUTO]\r\nIdleSeconds=-5\r\n", 0},
+      {"[AUTO]\r\nIdleSeconds=10s\r\n", 0},
+      {"[AUTO]\r\nIdleSeconds=\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    WriteFile(c.file);
+    EXPECT_EQ(File().LoadAutoSettings().idleSeconds, c.idle) << c.file;
+  }
+  WriteFile("[CONNECT]\r\nNick=a\r\n");
+  std::string error;
+  ASSERT_TRUE(File().SaveAutoSettings({20}, error)) << error;
+  EXPECT_EQ(ReadFile(), "[CONNECT]\r\nNick=a\r\n\r\n[AUTO]\r\nIdleSeconds=20\r\n\r\n");
+  EXPECT_EQ(File().LoadAutoSettings().idleSeconds, 20);
+}
+
 TEST_F(SettingsTest, UnwritableFileReportsItsPath) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   chmod(dir.c_str(), 0500);

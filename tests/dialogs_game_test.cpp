@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +27,7 @@
 
 #include "dialogs/GameDialogs.h"
 #include "net/Catalogue.h"
+#include "support/Deals.h"
 #include "support/FakeHost.h"
 #include "support/RawClient.h"
 #include "support/Window.h"
@@ -374,6 +376,9 @@ TEST_F(DialogsTest, ARefusedHandleIsToldAfterTheConnectionHasEnded) {
   EXPECT_TRUE(connect().Button1->isEnabled());
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains(U("「me」"))) << messages[0].toStdString();
+  // The window's own end message box is not a second one.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->objectName() == U("EndMessage") && w->isVisible());
 
   // An ordinary end says nothing.
   messages.clear();
@@ -384,6 +389,40 @@ TEST_F(DialogsTest, ARefusedHandleIsToldAfterTheConnectionHasEnded) {
   Disconnect();
   QTest::qWait(20);
   EXPECT_TRUE(messages.empty());
+}
+
+// [AUTO] IdleSeconds in the settings file: a turn left alone that long is
+// played by おまかせ, and the move goes to the host.
+TEST_F(DialogsTest, TheIdleSettingTurnsAutoPlayOn) {
+  std::ofstream(path, std::ios::binary) << "[AUTO]\r\nIdleSeconds=1\r\n";
+  MakeDialogs();
+  FakeHost host;
+  std::string error;
+  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+            0);
+  ASSERT_TRUE(host.Accept());
+  ASSERT_EQ(host.ReadLine(), "Lme");
+  host.SendLine(line::Seat(0, 0, "me"));
+  host.SendLine(line::Seat(1, 0, "b"));
+  host.SendLine(line::Seat(2, 0, "c"));
+  // The seven of diamonds to "me", who therefore moves first.
+  std::array<int, DeckSize> deck{};
+  for (int k = 0; k < CardCount; ++k) deck[static_cast<size_t>(k)] = k;
+  deck[CardCount] = JokerCode;
+  std::swap(deck[0], deck[SevenOfDiamonds]);
+  host.SendLine(DealLine(deck));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.IsMyMove() && !form->view.busy(); }, 10000));
+  // The window's timers run only while its event loop does.
+  QTest::qWait(500);
+  EXPECT_FALSE(form->autoPlay()) << "on before the second was up";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->autoPlay(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.local.moveSent != 0; }, 3000));
+  const std::optional<std::string> move = host.ReadLine(5s);
+  ASSERT_TRUE(move.has_value());
+  const std::optional<Move> m = line::ReadMove(*move);
+  ASSERT_TRUE(m.has_value()) << *move;
+  EXPECT_TRUE(form->game.MoveFits(*m)) << *move;
+  form->SetAutoPlay(false);
 }
 
 TEST_F(DialogsTest, AnUnwritableSettingsFileIsReportedOnceTheConnectionIsUp) {

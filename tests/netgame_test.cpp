@@ -229,6 +229,39 @@ TEST(Lockstep, ThreeCopiesPlayAWholeGame) {
   EXPECT_TRUE(host.WaitFor([&] { return host.ended == 1; }));
 }
 
+// Each copy knows why its connection ended: its own disconnect, the host
+// closing it (its user left, here in a game), or its handle refused.
+TEST(Lockstep, EveryCopyKnowsWhyItsConnectionEnded) {
+  Copy host(21), a(22), b(23), same(24);
+  ASSERT_EQ(host.Host("host"), 0);
+  const int port = host.port();
+  ASSERT_EQ(a.Join("a", port), 0);
+  ASSERT_EQ(b.Join("b", port), 0);
+  ASSERT_TRUE(host.WaitFor([&] { return host.client->lobby().users.size() == 3; }));
+  ASSERT_EQ(same.Join("a", port), 0);
+  ASSERT_TRUE(same.WaitFor([&] { return same.ended == 1; }));
+  host.On([&] { host.client->StartGame({"host", "a", "b"}); });
+  ASSERT_TRUE(a.WaitFor([&] { return a.game.gameRunning.load() != 0; }));
+  b.On([&] { b.client->Disconnect(); });
+  ASSERT_TRUE(b.WaitFor([&] { return b.ended == 1; }));
+  host.On([&] { host.client->Disconnect(); });
+  for (Copy* c : {&host, &a}) ASSERT_TRUE(c->WaitFor([&] { return c->ended == 1; }));
+  const struct {
+    Copy* copy;
+    EndCause cause;
+  } cases[] = {{&same, EndCause::HandleRefused},
+               {&b, EndCause::OwnDisconnect},
+               {&host, EndCause::OwnDisconnect},
+               {&a, EndCause::HostClosed}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.copy->On([&] { return c.copy->client->endCause(); }), c.cause)
+        << c.copy->On([&] { return c.copy->client->ownHandle(); });
+  }
+  // A new start forgets the last end.
+  ASSERT_EQ(host.Host("host"), 0);
+  EXPECT_EQ(host.On([&] { return host.client->endCause(); }), EndCause::None);
+}
+
 // Users who log in while moves are being relayed still see every line of
 // the game once and in order: their copies end each game they saw whole, or
 // joined during, with the players' digest.

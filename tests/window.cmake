@@ -9,7 +9,7 @@ set(window_test_libs karune_table Qt6::Test)
 set(window_test_sources window_main.cpp qtlayer_test.cpp window_test.cpp tell_test.cpp
   hand_play_test.cpp)
 if(TARGET karune_bot)
-  list(APPEND window_test_sources window_game_test.cpp)
+  list(APPEND window_test_sources window_game_test.cpp window_end_test.cpp)
   list(APPEND window_test_libs karune_bot)
 endif()
 karune_test(window_tests THREADS

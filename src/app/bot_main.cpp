@@ -27,6 +27,7 @@ using karune::bot::BotSettings;
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+constexpr int ExitHostLost = 3;
 
 constexpr char kUsage[] =
     "Usage:\n"
@@ -59,7 +60,9 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 the connection failed or the handle was refused\n"
     "(--replay: the record cannot be read or its replay ends elsewhere),\n"
-    "2 bad arguments.\n";
+    "2 bad arguments, 3 (--connect) the host was lost before --games N were seen:\n"
+    "it closed the connection (its user left, or it finished its games) or the\n"
+    "link to it failed; one line on standard error says which.\n";
 
 std::string Usage() {
   std::string text = kUsage;
@@ -329,6 +332,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", Terminal(line).c_str());
     std::fflush(stdout);
   };
+  // Whether the connection ended in the middle of a game.
+  bool inGame = false;
+  bot.afterGameLine = [&](char) { inGame = bot.game().gameRunning.load() != 0; };
 
   std::string error;
   if (bot.Start(error) != 0) {
@@ -360,6 +366,30 @@ int main(int argc, char** argv) {
   if (interrupted) {
     std::fprintf(stderr, "karune-bot: stopped after %d games\n", bot.gamesSeen());
     return ExitFailed;
+  }
+  const bool enough = settings.games > 0 && bot.gamesSeen() >= settings.games;
+  if (!settings.connect.hostMode && !enough) {
+    const int seen = bot.gamesSeen();
+    switch (bot.connection().endCause()) {
+      case karune::EndCause::HostClosed:
+        if (inGame) {
+          std::fprintf(stderr, "karune-bot: host left: it closed the connection during game %d\n",
+                       seen + 1);
+        } else {
+          std::fprintf(stderr,
+                       "karune-bot: host finished (or left between games): it closed the "
+                       "connection after %d games\n",
+                       seen);
+        }
+        return ExitHostLost;
+      case karune::EndCause::LinkLost:
+        std::fprintf(stderr,
+                     "karune-bot: link lost: the connection to the host failed %s %d games\n",
+                     inGame ? "during a game, after" : "after", seen);
+        return ExitHostLost;
+      default:
+        break;
+    }
   }
   return ExitOk;
 }

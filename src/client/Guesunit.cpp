@@ -1,10 +1,28 @@
 #include "client/Guesunit.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 #include "net/Catalogue.h"
 
 namespace karune {
+
+namespace {
+
+// After a read that ended with no error: whether the peer's end of the
+// stream is there, which stays readable as end of file.
+bool PeerClosed(int fd) {
+  char byte;
+  ssize_t n;
+  do {
+    n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
+}
+
+}  // namespace
 
 GuesProc::GuesProc(ClientConnection& owner, std::unique_ptr<SockDesc> c)
     : conn(std::move(c)), owner_(owner) {
@@ -21,11 +39,22 @@ void GuesProc::Run() {
   conn->recvConvert = JisToSjis;
   conn->sendConvert = SjisToJis;
   conn->SendLine(line::Login(owner_.ownHandle_));
-  while (conn->ReceiveLine(line, LineBufferSize) >= 0) {
+  // A read that fails leaves errno set; one that ends on the peer's orderly
+  // close (or on a line too long) leaves it as it was, so it is cleared first.
+  int readError = 0;
+  const auto receive = [this, &readError] {
+    errno = 0;
+    const int n = conn->ReceiveLine(line, LineBufferSize);
+    if (n < 0) readError = errno;
+    return n;
+  };
+  bool refused = false;
+  while (!refused && receive() >= 0) {
     switch (line[0]) {
       case 'X':
         owner_.loginRefused_ = true;
-        goto done;
+        refused = true;
+        break;
       case 'L':
       case 'O':
       case 'C':
@@ -42,11 +71,23 @@ void GuesProc::Run() {
         break;
     }
   }
-done:
+  EndCause cause = EndCause::HostClosed;
+  if (refused) {
+    cause = EndCause::HandleRefused;
+  } else if (owner_.disconnectAsked_) {
+    cause = EndCause::OwnDisconnect;
+  } else if (readError != 0 || conn->IsShutDown() || !PeerClosed(conn->fd())) {
+    // Shut down here without the user asking: a send that could not go out.
+    // Still open after all: the line ran too long, which a sound host never sends.
+    cause = EndCause::LinkLost;
+  }
   // The host's connection threads are counted out on the main thread, once
   // the first part of the end has shut them down: this thread waits for
   // them here, so that nothing on the main thread has to.
-  owner_.main_.Post([this] { owner_.BeginEnd(); });
+  owner_.main_.Post([this, cause] {
+    owner_.endCause_ = cause;
+    owner_.BeginEnd();
+  });
   {
     std::unique_lock<std::mutex> lock(startMutex_);
     endWake_.wait(lock, [this] { return endBegun_; });
@@ -107,6 +148,8 @@ ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) 
   ownHandle_ = settings.handle;
   game_.ownHandle = ownHandle_;
   loginRefused_ = false;
+  disconnectAsked_ = false;
+  endCause_ = EndCause::None;
 
   std::unique_ptr<SockDesc> conn;
   if (settings.hostMode) {
@@ -169,7 +212,9 @@ std::string ClientConnection::SendChat(std::string_view text) {
 }
 
 void ClientConnection::Disconnect() {
-  if (connected_ && client_ && client_->conn) client_->conn->Shutdown();
+  if (!connected_ || !client_ || !client_->conn) return;
+  disconnectAsked_ = true;
+  client_->conn->Shutdown();
 }
 
 void ClientConnection::StartGame(const std::vector<std::string>& handles) {

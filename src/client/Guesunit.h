@@ -26,6 +26,13 @@ namespace karune {
 
 enum class MenuState { NotConnected, Client, HostIdle, HostSelecting, HostGame };
 
+// Why a connection ended, as far as this copy can tell: the user's own
+// disconnect (or the copy going away), the host closing it in order (its
+// user left, or it finished its games), the link failing (a read error, a
+// reset, a timeout, or nothing taken for the send timeout), or the handle
+// refused (X).
+enum class EndCause { None, OwnDisconnect, HostClosed, LinkLost, HandleRefused };
+
 // What the connection tells whoever shows it. All calls come on the main thread.
 class ClientView {
  public:
@@ -41,7 +48,8 @@ class ClientView {
   virtual void ScoreListChanged() {}
   // After every game line has been applied.
   virtual void GameLineApplied(char /*kind*/) {}
-  // The connection has ended and the copy is back to not connected.
+  // The connection has ended and the copy is back to not connected; the
+  // connection's endCause() says why.
   virtual void ConnectionEnded() {}
 };
 
@@ -102,6 +110,8 @@ class ClientConnection {
   bool connected() const { return connected_; }
   bool isHost() const { return host_ != nullptr; }
   bool loginRefused() const { return loginRefused_; }
+  // Why the last connection ended; None while connected and before the first end.
+  EndCause endCause() const { return endCause_; }
   MenuState menuState() const { return menuState_; }
   const std::string& ownHandle() const { return ownHandle_; }
   const std::string& hostAddress() const { return hostAddress_; }
@@ -139,6 +149,9 @@ class ClientConnection {
   std::unique_ptr<GuesProc> client_;
   bool connected_ = false;
   std::atomic<bool> loginRefused_{false};
+  // The user asked for the end: read by the client thread when it ends.
+  std::atomic<bool> disconnectAsked_{false};
+  EndCause endCause_ = EndCause::None;  // main thread
   MenuState menuState_ = MenuState::NotConnected;
 };
 

@@ -198,6 +198,10 @@ void TForm2::ConnectionEnded() {
   QTimer::singleShot(0, this, [this, message] { showMessage(message); });
 }
 
+void TForm2::Reconnected() {
+  UpdateLanAnnouncement();
+}
+
 void TForm2::FormClose() {
   main_.show();
 }

@@ -62,6 +62,8 @@ class TForm2 : public QWidget {
   // The connection has ended: a new one may be started. A refused handle
   // is told to the user.
   void ConnectionEnded();
+  // The main window connected again by itself (再接続): a host is announced.
+  void Reconnected();
 
   const SettingsFile& settingsFile() const { return settings_; }
 

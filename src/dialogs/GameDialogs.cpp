@@ -30,7 +30,9 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
     std::string error;
     if (!settings.SaveConfirmSettings(s, error) && showMessage) showMessage(FromSjis(error));
   };
+  form.dialogs.reconnected = [this] { form2->Reconnected(); };
   form.SetRecordSettings(settings.LoadRecordSettings());
+  form.SetIdleAutoPlay(settings.LoadAutoSettings().idleSeconds);
   pickRecord = [this] {
     return QFileDialog::getOpenFileName(&form, QString::fromUtf8("棋譜を開く"),
                                         QString::fromLocal8Bit(RecordsFolder()),
@@ -72,6 +74,7 @@ GameDialogs::~GameDialogs() {
   form.dialogs.connectionEnded = nullptr;
   form.dialogs.gameEnded = nullptr;
   form.dialogs.confirmSettingsChanged = nullptr;
+  form.dialogs.reconnected = nullptr;
   form.dialogs.replay = nullptr;
   replay.reset();
 }

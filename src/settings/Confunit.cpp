@@ -334,6 +334,25 @@ bool SettingsFile::SaveSoundSettings(const SoundSettings& s, std::string& error,
   return Write(ini, error);
 }
 
+AutoSettings SettingsFile::LoadAutoSettings() const {
+  const IniFile ini = Read();
+  AutoSettings s;
+  const std::string* v = ini.Find("AUTO", "IdleSeconds");
+  if (!v || v->empty() || v->size() > 4) return s;
+  for (char c : *v) {
+    if (c < '0' || c > '9') return s;
+  }
+  const int n = std::atoi(v->c_str());
+  if (n <= AutoSettings::MaxIdleSeconds) s.idleSeconds = n;
+  return s;
+}
+
+bool SettingsFile::SaveAutoSettings(const AutoSettings& s, std::string& error) const {
+  IniFile ini = Read();
+  ini.Set("AUTO", "IdleSeconds", std::to_string(s.idleSeconds));
+  return Write(ini, error);
+}
+
 namespace {
 struct ConfirmKey {
   const char* key;

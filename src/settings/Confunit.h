@@ -50,6 +50,13 @@ struct RecordSettings {
   int max = 200;
 };
 
+// おまかせ: after how many seconds of the player's own turn without a move
+// the copy starts playing for the player, section "AUTO" (IdleSeconds=0: never).
+struct AutoSettings {
+  static constexpr int MaxIdleSeconds = 3600;
+  int idleSeconds = 0;
+};
+
 // Sound file names live in memory as the file system spells them (the
 // locale's bytes, UTF-8) and in the file as Shift-JIS.
 class SettingsFile {
@@ -79,6 +86,9 @@ class SettingsFile {
   // A missing or unreadable value keeps its default.
   RecordSettings LoadRecordSettings() const;
   bool SaveRecordSettings(const RecordSettings& s, std::string& error) const;
+  // A missing value, or one that is not 0 to MaxIdleSeconds, keeps the default.
+  AutoSettings LoadAutoSettings() const;
+  bool SaveAutoSettings(const AutoSettings& s, std::string& error) const;
   // The home page command's address: key "URL" of section "WEB", which only
   // the user writes. A missing or empty key, or no file, gives the fallback.
   std::string LoadHomePageAddress(std::string_view fallback) const;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "bot/Strategy.h"
 #include "net/Catalogue.h"
 #include "table/MessageBox.h"
 #include "table/Placement.h"
@@ -371,6 +373,7 @@ void TForm1::BuildMenu() {
   MENU_RULE = item(help, "MENU_RULE", "ルール", QKeySequence(Qt::Key_F6), &TForm1::MENU_RULEClick);
   MENU_WEB = item(help, "MENU_WEB", "ＷＥＢページ", QKeySequence(), &TForm1::MENU_WEBClick);
   About1 = item(help, "About1", "バージョン情報", QKeySequence(Qt::Key_F1), &TForm1::About1Click);
+  BuildReconnectAndAutoPlay(file, gameMenu);
 }
 
 // ---------------------------------------------------------------------------
@@ -383,6 +386,7 @@ int TForm1::StartConnection(const ConnectSettings& settings, std::string& error)
     sessionGames_.clear();
     listedIn_ = false;
     alreadyHere_.clear();
+    ConnectionStarted(settings);
   }
   return result;
 }
@@ -485,6 +489,7 @@ void TForm1::ApplyMenuState(MenuState state) {
   MENU_SCORE->setEnabled(r.score);
   MENU_REPLAY->setEnabled(state == MenuState::NotConnected && !replaying_);
   MENU_REPLAY->setText(replaying_ ? U("棋譜を再生中") : U("棋譜を開く"));
+  ApplyReconnectState(state);
 }
 
 void TForm1::MenuStateChanged(MenuState state) {
@@ -516,10 +521,12 @@ void TForm1::ScoreListChanged() {
 void TForm1::GameLineApplied(char kind) {
   RefreshOwnHand();
   if (afterGameLine) afterGameLine(kind);
+  AfterGameLineForAutoPlay();
 }
 
 void TForm1::ConnectionEnded() {
   SetTurnStatus(QString());
+  TellConnectionEnd();
   if (dialogs.connectionEnded) dialogs.connectionEnded();
 }
 
@@ -588,6 +595,190 @@ void TForm1::MENU_WEBClick() {
 
 void TForm1::About1Click() {
   if (dialogs.about) dialogs.about();
+}
+
+// ---------------------------------------------------------------------------
+// 再接続, the end of a connection told, and おまかせ
+
+void TForm1::BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu) {
+  MENU_RECONNECT = new QAction(U("再接続"), this);
+  MENU_RECONNECT->setObjectName(QStringLiteral("MENU_RECONNECT"));
+  MENU_RECONNECT->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  MENU_RECONNECT->setShortcutContext(Qt::WindowShortcut);
+  connect(MENU_RECONNECT, &QAction::triggered, this, [this] { MENU_RECONNECTClick(); });
+  file->insertAction(MENU_REPLAY, MENU_RECONNECT);
+
+  MENU_AUTO = new QAction(U("おまかせ"), this);
+  MENU_AUTO->setObjectName(QStringLiteral("MENU_AUTO"));
+  MENU_AUTO->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  MENU_AUTO->setShortcutContext(Qt::WindowShortcut);
+  MENU_AUTO->setCheckable(true);
+  connect(MENU_AUTO, &QAction::triggered, this, [this] { MENU_AUTOClick(); });
+  gameMenu->addSeparator();
+  gameMenu->addAction(MENU_AUTO);
+
+  AutoPlayMark = new QLabel(U("おまかせ中"), StatusBar1);
+  AutoPlayMark->setObjectName(QStringLiteral("AutoPlayMark"));
+  AutoPlayMark->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StatusBar1->addWidget(AutoPlayMark);
+  AutoPlayMark->hide();
+
+  autoTimer_ = new QTimer(this);
+  autoTimer_->setSingleShot(true);
+  connect(autoTimer_, &QTimer::timeout, this, [this] { AutoMoveDue(); });
+  idleTimer_ = new QTimer(this);
+  idleTimer_->setSingleShot(true);
+  connect(idleTimer_, &QTimer::timeout, this, [this] { IdleTimeUp(); });
+  // The turn shows once the steps of its line have been played.
+  connect(&mainThread, &QtMainThread::played, this, [this] {
+    if (game.IsMyMove()) StartTurnClocks();
+  });
+  autoRandom_.Seed(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void TForm1::ApplyReconnectState(MenuState state) {
+  MENU_RECONNECT->setEnabled(state == MenuState::NotConnected && lastSettings_ && !replaying_);
+}
+
+bool TForm1::CanReconnect() const {
+  return MENU_RECONNECT->isEnabled();
+}
+
+void TForm1::ConnectionStarted(const ConnectSettings& settings) {
+  lastSettings_ = settings;
+  ClearBoard();
+}
+
+void TForm1::ClearBoard() {
+  // The last session's game, if any, is over for this copy (its end stopped
+  // it); a game in progress at the host comes again with its replay.
+  game.players.reset();
+  game.OnTable = FreshTable();
+  game.local = CopyView{};
+  view.ResetSeatDisplay();
+  for (int code = 0; code < CardCount; ++code) view.DrawTableCell(code, EmptyCellImage);
+  for (int p = 0; p < MaxSeats; ++p) {
+    view.SetSeatName(p, "");
+    view.SetSeatScore(p, "");
+    view.SetTurnHighlight(p, false);
+  }
+  view.HideRanks();
+}
+
+void TForm1::MENU_RECONNECTClick() {
+  if (!CanReconnect()) return;
+  std::string error;
+  if (StartConnection(*lastSettings_, error) != 0) {
+    const QString why = FromSjis(error);
+    AppendChatText(U("※ 再接続できませんでした: %1").arg(why));
+    ShowEndMessage(U("再接続できませんでした。\n%1").arg(why));
+    return;
+  }
+  if (dialogs.reconnected) dialogs.reconnected();
+}
+
+void TForm1::TellConnectionEnd() {
+  autoTimer_->stop();
+  idleTimer_->stop();
+  const bool inGame = game.gameRunning.load() != 0;
+  // Whatever game was on stays on the table as it was, and nothing more can
+  // be played on it here.
+  game.gameRunning.store(0);
+  for (int p = 0; p < MaxSeats; ++p) view.SetTurnHighlight(p, false);
+  const EndCause cause = client ? client->endCause() : EndCause::None;
+  const QString inGameText = inGame ? U("この対局はここまでです。") : QString();
+  QString line;
+  QString box;
+  switch (cause) {
+    case EndCause::None:
+    case EndCause::OwnDisconnect:
+      line = U("※ 切断しました。");
+      break;
+    case EndCause::HostClosed:
+      line = U("※ ホストが接続を終えました（ホストが退出したか、対局を終えました）。");
+      box = U("ホストが接続を終えました。\nホストが退出したか、対局を終えました。");
+      break;
+    case EndCause::LinkLost:
+      line = U("※ ホストとの通信が途切れました。「再接続」(Ctrl+R) でつなぎ直せます。");
+      box =
+          U("ホストとの通信が途切れました。\n"
+            "「ファイル」→「再接続」(Ctrl+R) でつなぎ直せます。");
+      break;
+    case EndCause::HandleRefused:
+      // The connection dialog says it in a message box of its own.
+      line = U("※ ハンドル名「%1」は使われているため、接続できませんでした。")
+                 .arg(FromSjis(client->ownHandle()));
+      break;
+  }
+  AppendChatText(line + inGameText);
+  if (!box.isEmpty()) ShowEndMessage(inGame ? box + U("\n") + inGameText : box);
+}
+
+void TForm1::ShowEndMessage(const QString& text) {
+  // Not modal: the window stays usable, and nothing waits on the box.
+  if (endMessage_) endMessage_->close();
+  auto* box = new QMessageBox(QMessageBox::Information, U("カルネ"), text, QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("EndMessage"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  endMessage_ = box;
+  box->show();
+}
+
+void TForm1::MENU_AUTOClick() {
+  SetAutoPlay(MENU_AUTO->isChecked());
+}
+
+void TForm1::SetAutoPlay(bool on) {
+  autoPlay_ = on;
+  MENU_AUTO->setChecked(on);
+  AutoPlayMark->setVisible(on);
+  idleTimer_->stop();
+  autoTimer_->stop();
+  if (on && game.IsMyMove()) autoTimer_->start(autoDelay_);
+}
+
+void TForm1::SetIdleAutoPlay(int seconds) {
+  idleSeconds_ = std::max(0, seconds);
+  idleTimer_->stop();
+  if (idleSeconds_ > 0 && !autoPlay_ && game.IsMyMove())
+    idleTimer_->start(std::chrono::seconds(idleSeconds_));
+}
+
+void TForm1::AfterGameLineForAutoPlay() {
+  if (!game.IsMyMove()) {
+    autoTimer_->stop();
+    idleTimer_->stop();
+    return;
+  }
+  // A line still being shown starts the clocks once it has been.
+  if (!view.busy()) StartTurnClocks();
+}
+
+void TForm1::StartTurnClocks() {
+  // Restarted by every line: lines replayed to a copy that comes back arrive
+  // back to back, and only the last of them is the live game.
+  if (autoPlay_) {
+    autoTimer_->start(autoDelay_);
+  } else if (idleSeconds_ > 0) {
+    idleTimer_->start(std::chrono::seconds(idleSeconds_));
+  }
+}
+
+void TForm1::AutoMoveDue() {
+  if (!autoPlay_ || !game.IsMyMove() || !client) return;
+  // Still showing the last line: the turn is not on screen yet.
+  if (view.busy()) {
+    autoTimer_->start(autoDelay_);
+    return;
+  }
+  SendMove(bot::ChooseMove(game, bot::Strategy::Smart, autoRandom_));
+}
+
+void TForm1::IdleTimeUp() {
+  if (autoPlay_ || !game.IsMyMove()) return;
+  AppendChatText(U("※ %1 秒操作がなかったので、おまかせにしました。").arg(idleSeconds_));
+  SetAutoPlay(true);
 }
 
 // ---------------------------------------------------------------------------

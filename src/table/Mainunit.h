@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +29,12 @@ class QMenu;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 
 namespace karune {
 
@@ -72,6 +78,7 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
     std::function<void()> gameEnded;        // shown once the game end is on the table
     // The user has turned a question off; the dialogs keep it in the file.
     std::function<void(const ConfirmSettings&)> confirmSettingsChanged;
+    std::function<void()> reconnected;  // 再接続 has started a connection
   } dialogs;
   // The questions asked before a step that cannot be taken back.
   ConfirmSettings confirmSettings;
@@ -117,8 +124,23 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   // The connection object, for tests that look at it.
   ClientConnection* connection() const { return client.get(); }
 
+  // 再接続: whether the settings of the last connection this window
+  // started are there to connect with again.
+  bool CanReconnect() const;
+  // おまかせ: this copy plays the player's own moves (the smart computer
+  // player) a moment after each turn shows, until it is turned off.
+  void SetAutoPlay(bool on);
+  bool autoPlay() const { return autoPlay_; }
+  // How long the turn shows before the move; tests shorten it.
+  void SetAutoPlayDelay(std::chrono::milliseconds delay) { autoDelay_ = delay; }
+  // おまかせ turns itself on after this many seconds of one's own turn
+  // without a move; 0 never.
+  void SetIdleAutoPlay(int seconds);
+
   // Menu commands.
   void MENU_CONNECTClick();
+  void MENU_RECONNECTClick();
+  void MENU_AUTOClick();
   void MENU_DISCONNECTClick();
   void MENU_EXITClick();
   void MENU_REPLAYClick();
@@ -189,6 +211,18 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   // for everybody.
   bool GameAtStake() const;
   void BuildConfirmMenu(QMenu* options);
+  // 再接続 and おまかせ: their menu items, the mark in the status bar and
+  // their timers; the end of a connection told to the user.
+  void BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu);
+  void ApplyReconnectState(MenuState state);
+  void ConnectionStarted(const ConnectSettings& settings);
+  void ClearBoard();
+  void TellConnectionEnd();
+  void ShowEndMessage(const QString& text);
+  void AfterGameLineForAutoPlay();
+  void StartTurnClocks();
+  void AutoMoveDue();
+  void IdleTimeUp();
 
   // Controls, by their designed names (also their object names, by which
   // tests find them).
@@ -235,6 +269,18 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   std::unique_ptr<UserCTL> registry;
   SoundSettings soundSettings;  // in effect while no sound dialog supplies them
   std::unique_ptr<ClientConnection> client;
+
+  QAction* MENU_RECONNECT = nullptr;
+  QAction* MENU_AUTO = nullptr;
+  QLabel* AutoPlayMark = nullptr;
+  std::optional<ConnectSettings> lastSettings_;
+  QPointer<QMessageBox> endMessage_;  // the one shown, until it closes
+  bool autoPlay_ = false;
+  std::chrono::milliseconds autoDelay_{800};
+  int idleSeconds_ = 0;
+  QTimer* autoTimer_ = nullptr;
+  QTimer* idleTimer_ = nullptr;
+  RandomSource autoRandom_;
 
   bool drawAfterPaint_ = false;
   std::vector<GameResult> sessionGames_;

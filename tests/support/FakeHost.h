@@ -56,6 +56,14 @@ class FakeHost {
     if (peer_) peer_->SendLine(text);
   }
 
+  // Ends the connection in order (a FIN), or with a reset.
+  void ClosePeer() {
+    if (peer_) peer_->Close();
+  }
+  void ResetPeer() {
+    if (peer_) peer_->Reset();
+  }
+
   // The next line without CR LF; nothing on timeout or when the peer closed.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     return peer_ ? peer_->ReadLine(timeout) : std::nullopt;

@@ -40,6 +40,13 @@ class RawClient {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Closes with a reset instead of an orderly end, as a link that broke.
+  void Reset() {
+    if (fd_ < 0) return;
+    const linger hard{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    Close();
+  }
   // Shrinks the receive buffer so that a client that stops reading stalls its
   // sender sooner.
   void SetSmallReceiveBuffer() {
