@@ -321,7 +321,18 @@ const Question kQuestions[] = {
      false},
     {Ask::Close, &ConfirmSettings::closeWindow, "", true},
 };
-INSTANTIATE_TEST_SUITE_P(Telling, Questions, ::testing::ValuesIn(kQuestions));
+// Named by what they ask, so that the test names stay the same from one run
+// to the next (the default name prints the member pointer's bytes).
+std::string QuestionName(const ::testing::TestParamInfo<Question>& info) {
+  static const char* const names[] = {"FourthPass", "Stop", "Disconnect", "Close"};
+  const Question& q = info.param;
+  const int k = q.ask == Ask::FourthPass   ? 0
+                : q.ask == Ask::Stop       ? 1
+                : q.ask == Ask::Disconnect ? 2
+                                           : 3;
+  return std::string(names[k]) + (q.off ? "TurnedOff" : "Asked");
+}
+INSTANTIATE_TEST_SUITE_P(Telling, Questions, ::testing::ValuesIn(kQuestions), QuestionName);
 
 // A question is a modal loop in a user command: lines go on being applied
 // under it. The game ending meanwhile must not let the pass through, nor
