@@ -243,6 +243,12 @@ struct Question {
   bool off;          // turned off in the settings
 };
 
+// Printed by what it asks, not by its bytes (a member pointer's differ from
+// run to run).
+void PrintTo(const Question& q, std::ostream* os) {
+  *os << static_cast<int>(q.ask) << (q.off ? " turned off" : " asked");
+}
+
 class Questions : public Telling, public ::testing::WithParamInterface<Question> {
  protected:
   // me at seat 0 holds the seven of diamonds; after three rounds of passes
