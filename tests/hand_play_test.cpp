@@ -30,22 +30,6 @@ QString U(const char* s) {
   return QString::fromUtf8(s);
 }
 
-// Hands of the given sizes that hold the listed cards; the rest of the deck
-// fills them in code order.
-std::vector<std::vector<int>> Holding(const std::vector<std::vector<int>>& wanted,
-                                      const std::vector<size_t>& sizes) {
-  std::vector<int> rest;
-  for (int c = 0; c < CardCount; ++c) rest.push_back(c);
-  rest.push_back(JokerCode);
-  for (const auto& w : wanted)
-    for (int c : w) rest.erase(std::find(rest.begin(), rest.end(), c));
-  std::vector<std::vector<int>> hands = wanted;
-  size_t next = 0;
-  for (size_t h = 0; h < hands.size(); ++h)
-    while (hands[h].size() < sizes[h]) hands[h].push_back(rest[next++]);
-  return hands;
-}
-
 // A window connected to a bare host, seated first of three with the seven
 // of diamonds, so that it moves first.
 struct Table {
@@ -71,7 +55,7 @@ struct Table {
   }
   // me: the joker, the six, ace, nine and five of clubs; b holds the eight.
   static std::vector<std::vector<int>> Usual() {
-    return Holding({{19, 65, 5, 0, 8, 4}, {7, 6, 32}, {45}}, {18, 18, 17});
+    return HandsHolding({{19, 65, 5, 0, 8, 4}, {7, 6, 32}, {45}}, {18, 18, 17});
   }
 
   std::string Next(std::chrono::milliseconds wait = 2s) {
@@ -312,7 +296,7 @@ TEST_F(Refusals, SayWhatTheTableAllows) {
     SCOPED_TRACE(c.what);
     // me holds the seven of diamonds (so moves first), the joker, the two
     // and five of diamonds; b holds the ace of diamonds.
-    Start({"me", "b", "c"}, Holding({{19, 65, 14, 17}, {13}, {}}, {18, 18, 17}));
+    Start({"me", "b", "c"}, HandsHolding({{19, 65, 14, 17}, {13}, {}}, {18, 18, 17}));
     game.ownHandle = "me";
     game.isPlayer = 1;
     game.ownSeat = 0;

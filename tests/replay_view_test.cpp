@@ -18,6 +18,7 @@
 
 #include "bot/BotThread.h"
 #include "dialogs/GameDialogs.h"
+#include "support/Bots.h"
 #include "support/Window.h"
 
 namespace karune::testing {
@@ -63,17 +64,6 @@ std::string Difference(const Table& a, const Table& b) {
   return out;
 }
 
-std::unique_ptr<bot::BotThread> Bot(const std::string& handle, int port, uint32_t seed) {
-  bot::BotSettings s;
-  s.connect = {false, handle, "127.0.0.1", std::to_string(port)};
-  s.strategy = bot::Strategy::Random;
-  s.seed = seed;
-  auto b = std::make_unique<bot::BotThread>(std::move(s));
-  std::string error;
-  EXPECT_EQ(b->On([&] { return b->player().Start(error); }), 0) << error;
-  return b;
-}
-
 QAction* Action(const TForm1& form, const char* name) {
   return form.findChild<QAction*>(QString::fromLatin1(name));
 }
@@ -100,8 +90,8 @@ class ReplayView : public ::testing::Test {
     std::string error;
     ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0) << error;
     const int port = form->connection()->port();
-    auto b1 = Bot("bot1", port, 3);
-    auto b2 = Bot("bot2", port, 4);
+    auto b1 = RandomBot("bot1", port, 3);
+    auto b2 = RandomBot("bot2", port, 4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->connection()->lobby().users.size() == 3; }));
     Action(*form, "MENU_START")->trigger();
     RandomSource choice(7);

@@ -20,23 +20,13 @@
 #include "bot/BotThread.h"
 #include "host/Hostunit.h"
 #include "net/Catalogue.h"
+#include "support/Bots.h"
 #include "support/Window.h"
 
 namespace karune::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::unique_ptr<bot::BotThread> Bot(const std::string& handle, int port, uint32_t seed) {
-  bot::BotSettings s;
-  s.connect = {false, handle, "127.0.0.1", std::to_string(port)};
-  s.strategy = bot::Strategy::Random;
-  s.seed = seed;
-  auto b = std::make_unique<bot::BotThread>(std::move(s));
-  std::string error;
-  EXPECT_EQ(b->On([&] { return b->player().Start(error); }), 0) << error;
-  return b;
-}
 
 // Every line of the chat log, first to last: chat, notices and the game's
 // own event lines alike.
@@ -85,8 +75,8 @@ TEST(Ux, AWholeGameFromTheKeyboard) {
   std::string error;
   ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
   const int port = form->connection()->port();
-  auto b1 = Bot("bot1", port, 7);
-  auto b2 = Bot("bot2", port, 8);
+  auto b1 = RandomBot("bot1", port, 7);
+  auto b2 = RandomBot("bot2", port, 8);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 3; }, 5000));
   int applied = 0;
   form->afterGameLine = [&](char) { ++applied; };

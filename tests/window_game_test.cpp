@@ -15,6 +15,7 @@
 
 #include "bot/BotThread.h"
 #include "net/Catalogue.h"
+#include "support/Bots.h"
 #include "support/Deals.h"
 #include "support/FakeHost.h"
 #include "support/Window.h"
@@ -24,17 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<bot::BotThread> Bot(const std::string& handle, int port, uint32_t seed) {
-  bot::BotSettings s;
-  s.connect = {false, handle, "127.0.0.1", std::to_string(port)};
-  s.strategy = bot::Strategy::Random;
-  s.seed = seed;
-  auto b = std::make_unique<bot::BotThread>(std::move(s));
-  std::string error;
-  EXPECT_EQ(b->On([&] { return b->player().Start(error); }), 0) << error;
-  return b;
-}
-
 TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   auto form = MakeWindow(21);
   std::vector<uint64_t> endDigests;
@@ -42,8 +32,8 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   std::string error;
   ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
   const int port = form->connection()->port();
-  auto b1 = Bot("bot1", port, 3);
-  auto b2 = Bot("bot2", port, 4);
+  auto b1 = RandomBot("bot1", port, 3);
+  auto b2 = RandomBot("bot2", port, 4);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 3; }, 5000));
 
   Ui(*form).MENU_START->trigger();

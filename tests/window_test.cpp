@@ -37,22 +37,6 @@ QString U(const char* s) {
   return QString::fromUtf8(s);
 }
 
-// Hands of the given sizes that hold the listed cards; the rest of the deck
-// fills them in code order.
-std::vector<std::vector<int>> HandsHolding(const std::vector<std::vector<int>>& wanted,
-                                           const std::vector<size_t>& sizes) {
-  std::vector<int> rest;
-  for (int c = 0; c < CardCount; ++c) rest.push_back(c);
-  rest.push_back(JokerCode);
-  for (const auto& w : wanted)
-    for (int c : w) rest.erase(std::find(rest.begin(), rest.end(), c));
-  std::vector<std::vector<int>> hands = wanted;
-  size_t next = 0;
-  for (size_t h = 0; h < hands.size(); ++h)
-    while (hands[h].size() < sizes[h]) hands[h].push_back(rest[next++]);
-  return hands;
-}
-
 class WindowAtHost : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,6 +1,7 @@
 // Builds deal lines from the hands each seat is meant to get.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,22 @@
 #include "net/Catalogue.h"
 
 namespace karune::testing {
+
+// Hands of the given sizes that hold the listed cards; the rest of the deck
+// fills them in code order.
+inline std::vector<std::vector<int>> HandsHolding(const std::vector<std::vector<int>>& wanted,
+                                                  const std::vector<size_t>& sizes) {
+  std::vector<int> rest;
+  for (int c = 0; c < CardCount; ++c) rest.push_back(c);
+  rest.push_back(JokerCode);
+  for (const auto& w : wanted)
+    for (int c : w) rest.erase(std::find(rest.begin(), rest.end(), c));
+  std::vector<std::vector<int>> hands = wanted;
+  size_t next = 0;
+  for (size_t h = 0; h < hands.size(); ++h)
+    while (hands[h].size() < sizes[h]) hands[h].push_back(rest[next++]);
+  return hands;
+}
 
 // The deal gives deck position k to seat k % n, so hand h's j-th card sits at
 // position j * n + h.
