@@ -309,9 +309,9 @@ TEST(LateCopies, DroppedPlayerTakesItsSeatBack) {
   b.On([&] { b.player().afterGameLine = nullptr; });
 }
 
-// --pace real: a pause lets the rest of the main thread's work run, as the
-// window's pauses do, and still lasts its time.
-TEST(Pace, PausesKeepTheQueueRunning) {
+// --pace real: a pause holds the line's hand-over for its time while the
+// handler returns at once and the queue keeps running, with no drain nested.
+TEST(Pace, AHandOverWaitsOutThePausesWithoutNesting) {
   QueueMainThread main;
   std::promise<void> bound;
   std::thread loop([&] {
@@ -321,22 +321,99 @@ TEST(Pace, PausesKeepTheQueueRunning) {
   });
   bound.get_future().wait();
   PacedPresentation view(main);
-  std::atomic<bool> pausing{false};
-  std::promise<Clock::duration> lasted;
-  main.Post([&] {
+  std::atomic<bool> paused{false}, handedBack{false};
+  Clock::duration handler{}, handOver{};
+  std::thread client([&] {
     const auto t0 = Clock::now();
-    pausing = true;
-    view.Pause(150);
-    pausing = false;
-    lasted.set_value(Clock::now() - t0);
+    main.RunAndWait([&] {
+      view.Pause(50);
+      view.Pause(100);
+      handler = Clock::now() - t0;
+      paused = true;
+    });
+    handOver = Clock::now() - t0;
+    handedBack = true;
   });
-  ASSERT_TRUE(WaitFor([&] { return pausing.load(); }));
-  bool ranDuringPause = false;
-  main.RunAndWait([&] { ranDuringPause = pausing.load(); });
-  EXPECT_TRUE(ranDuringPause);
-  EXPECT_GE(lasted.get_future().get(), 150ms);
+  ASSERT_TRUE(WaitFor([&] { return paused.load(); }));
+  std::promise<bool> ranHeld;
+  main.Post([&] { ranHeld.set_value(!handedBack.load()); });
+  EXPECT_TRUE(ranHeld.get_future().get()) << "the queue ran on while the hand-over was held";
+  client.join();
+  EXPECT_LT(handler, 50ms);
+  EXPECT_GE(handOver, 150ms);
+  int deepest = 0;
+  main.RunAndWait([&] { deepest = main.deepestDrain(); });
+  EXPECT_EQ(deepest, 1);
   main.Quit();
   loop.join();
+}
+
+// With real pacing the lines on the wire keep the pauses: a player's move
+// reaches the other copies no sooner than the mover's pauses of the line
+// before it are over.
+TEST(Pace, AMoveComesNoSoonerThanThePausesBeforeIt) {
+  struct Seen {
+    Clock::time_point at, pausesEnd;
+    bool mine = false;
+    int deepest = 0;
+  };
+  const auto paced = [](BotSettings s) {
+    s.pacedReal = true;
+    s.pacePercent = 4;  // 20 ms a card, 40 ms a seven at the deal
+    return s;
+  };
+  BotSettings hs = paced(Settings("host", Strategy::Smart, 1));
+  hs.connect.hostMode = true;
+  hs.connect.portText = "0";
+  hs.start = {"host", "a", "b"};
+  hs.games = 1;
+  std::vector<std::unique_ptr<BotThread>> bots;
+  bots.push_back(std::make_unique<BotThread>(hs));
+  ASSERT_EQ(StartOn(*bots[0]), 0);
+  const int port = PortOf(*bots[0]);
+  for (const char* h : {"a", "b"}) {
+    BotSettings s = paced(Settings(h, Strategy::Smart, static_cast<uint32_t>(bots.size() + 3)));
+    s.connect.portText = std::to_string(port);
+    s.games = 1;
+    bots.push_back(std::make_unique<BotThread>(s));
+  }
+  std::vector<std::vector<Seen>> seen(bots.size());
+  for (size_t k = 0; k < bots.size(); ++k) {
+    BotThread& b = *bots[k];
+    b.On([&b, &log = seen[k]] {
+      b.player().afterGameLine = [&b, &log](char) {
+        BotPlayer& p = b.player();
+        log.push_back({Clock::now(), p.PausesEnd(), p.game().IsMyMove(), b.main().deepestDrain()});
+      };
+    });
+  }
+  for (size_t k = 1; k < bots.size(); ++k) ASSERT_EQ(StartOn(*bots[k]), 0);
+  for (auto& b : bots) ASSERT_TRUE(WaitFor([&] { return Done(*b); })) << Describe(*b);
+  std::vector<std::vector<Seen>> logs;
+  for (size_t k = 0; k < bots.size(); ++k) {
+    logs.push_back(bots[k]->On([&] {
+      bots[k]->player().afterGameLine = nullptr;
+      return seen[k];
+    }));
+  }
+  const size_t lines = logs[0].size();
+  ASSERT_GT(lines, 20u);
+  int moves = 0;
+  for (size_t k = 0; k < logs.size(); ++k) {
+    ASSERT_EQ(logs[k].size(), lines) << "copy " << k;
+    for (size_t i = 0; i + 1 < lines; ++i) {
+      EXPECT_EQ(logs[k][i].deepest, 1) << "copy " << k << " line " << i;
+      if (!logs[k][i].mine) continue;
+      if (logs[k][i].pausesEnd > logs[k][i].at) ++moves;  // not after a pass, which shows at once
+      for (size_t c = 0; c < logs.size(); ++c) {
+        if (c != k) {
+          EXPECT_GE(logs[c][i + 1].at, logs[k][i].pausesEnd)
+              << "copy " << k << "'s move after line " << i << ", seen by copy " << c;
+        }
+      }
+    }
+  }
+  EXPECT_GT(moves, 10) << "moves after a line that paused";
 }
 
 // ---- the program ----

@@ -10,15 +10,10 @@
 namespace karune::bot {
 
 void PacedPresentation::Pause(int milliseconds) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    const auto now = Clock::now();
-    if (now >= deadline) return;
-    // Rounded up: a pause never ends before its time.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-    main_.ProcessPending(std::min(left, std::chrono::milliseconds(10)));
-  }
+  // A line's pauses follow one another, as the steps of a window's do.
+  const auto from = std::max(std::chrono::steady_clock::now(), until_);
+  until_ = from + std::chrono::milliseconds(milliseconds) * percent_ / 100;
+  main_.NotBefore(until_);
 }
 
 std::string ResultLine(int number, const GameState& game) {
@@ -33,8 +28,8 @@ std::string ResultLine(int number, const GameState& game) {
 }
 
 namespace {
-std::unique_ptr<Presentation> MakeView(MainThread& main, bool paced) {
-  if (paced) return std::make_unique<PacedPresentation>(main);
+std::unique_ptr<Presentation> MakeView(MainThread& main, const BotSettings& settings) {
+  if (settings.pacedReal) return std::make_unique<PacedPresentation>(main, settings.pacePercent);
   return std::make_unique<NullPresentation>();
 }
 }  // namespace
@@ -42,11 +37,12 @@ std::unique_ptr<Presentation> MakeView(MainThread& main, bool paced) {
 BotPlayer::BotPlayer(MainThread& main, BotSettings settings)
     : main_(main),
       settings_(std::move(settings)),
-      view_(MakeView(main, settings_.pacedReal)),
+      view_(MakeView(main, settings_)),
       game_(*view_),
       deck_(settings_.seed),
       // Its own stream: the deck's shuffles must not shift with the moves.
       random_(settings_.seed * 2654435761u + 1u) {
+  if (settings_.pacedReal) paced_ = static_cast<PacedPresentation*>(view_.get());
   game_.onGameEnd = [this](const GameState& g) {
     ++gamesSeen_;
     gameEnded_ = true;
@@ -72,13 +68,19 @@ void BotPlayer::Later(std::function<void()> work) {
 void BotPlayer::LeaveSoon() {
   if (leaveScheduled_) return;
   leaveScheduled_ = true;
-  leaveAt_ = std::chrono::steady_clock::now() + LeaveGrace;
+  leaveAt_ = std::max(std::chrono::steady_clock::now(), PausesEnd()) + LeaveGrace;
+}
+
+std::chrono::steady_clock::time_point BotPlayer::PausesEnd() const {
+  return paced_ ? paced_->until() : std::chrono::steady_clock::time_point{};
 }
 
 void BotPlayer::RunDue() {
-  std::vector<std::function<void()>> due;
-  due.swap(later_);
-  for (auto& work : due) work();
+  if (!later_.empty() && std::chrono::steady_clock::now() >= PausesEnd()) {
+    std::vector<std::function<void()>> due;
+    due.swap(later_);
+    for (auto& work : due) work();
+  }
   if (leaveAt_ != std::chrono::steady_clock::time_point{} &&
       std::chrono::steady_clock::now() >= leaveAt_) {
     leaveAt_ = {};
@@ -87,11 +89,16 @@ void BotPlayer::RunDue() {
 }
 
 std::chrono::milliseconds BotPlayer::NextWait(std::chrono::milliseconds cap) const {
-  if (!later_.empty()) return std::chrono::milliseconds(0);
-  if (leaveAt_ == std::chrono::steady_clock::time_point{}) return cap;
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(leaveAt_ - std::chrono::steady_clock::now());
-  return std::clamp(left, std::chrono::milliseconds(0), cap);
+  const auto now = std::chrono::steady_clock::now();
+  // Rounded up: nothing is due before its time.
+  const auto until = [&](std::chrono::steady_clock::time_point t) {
+    return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(t - now),
+                      std::chrono::milliseconds(0), cap);
+  };
+  auto wait = cap;
+  if (!later_.empty()) wait = std::min(wait, until(PausesEnd()));
+  if (leaveAt_ != std::chrono::steady_clock::time_point{}) wait = std::min(wait, until(leaveAt_));
+  return wait;
 }
 
 int BotPlayer::Start(std::string& error) {
@@ -146,7 +153,13 @@ void BotPlayer::GameLineApplied(char kind) {
     }
     return;
   }
-  MaybeMove();
+  // Paced, the move waits for the line's pauses, as it would behind a
+  // window's steps.
+  if (paced_) {
+    Later([this] { MaybeMove(); });
+  } else {
+    MaybeMove();
+  }
 }
 
 void BotPlayer::ConnectionEnded() {

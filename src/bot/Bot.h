@@ -18,14 +18,22 @@
 
 namespace karune::bot {
 
-// Pauses that keep the main thread's queue running, as the window's do.
+// Pauses as a window's are: the screen is busy for the time asked, which the
+// line's hand-over waits out (and the player's move after it), while the
+// handler itself returns at once and the queue keeps running.
 class PacedPresentation : public NullPresentation {
  public:
-  explicit PacedPresentation(MainThread& main) : main_(main) {}
+  // `percent`: the pauses' length against the game's own.
+  explicit PacedPresentation(MainThread& main, int percent = 100)
+      : main_(main), percent_(percent) {}
   void Pause(int milliseconds) override;
+  // When the pauses asked for so far are over.
+  std::chrono::steady_clock::time_point until() const { return until_; }
 
  private:
   MainThread& main_;
+  int percent_;
+  std::chrono::steady_clock::time_point until_{};
 };
 
 struct BotSettings {
@@ -36,6 +44,7 @@ struct BotSettings {
   SmartSettings smart;
   uint32_t seed = 1;
   bool pacedReal = false;
+  int pacePercent = 100;  // with pacedReal: the pauses' length, shortened by tests
 };
 
 // "game N: HANDLE=SCORE ... digest=HEX": the seats in order with their totals.
@@ -59,6 +68,8 @@ class BotPlayer : public ClientView {
   // thread calls RunDue between drains and waits at most NextWait(cap).
   void RunDue();
   std::chrono::milliseconds NextWait(std::chrono::milliseconds cap) const;
+  // When the pauses of the lines applied so far are over; never, unpaced.
+  std::chrono::steady_clock::time_point PausesEnd() const;
 
   // How long the host waits after its last game before it closes every
   // connection: the lines it relayed are only queued for sending when its
@@ -99,6 +110,7 @@ class BotPlayer : public ClientView {
   MainThread& main_;
   BotSettings settings_;
   std::unique_ptr<Presentation> view_;
+  PacedPresentation* paced_ = nullptr;  // view_, when it is paced
   GameState game_;
   UserCTL registry_;
   DeckSource deck_;

@@ -10,7 +10,8 @@ BotThread::BotThread(BotSettings settings) {
     main_.Bind();
     bound.set_value();
     // The player's own due work runs between drains, off every hand-over.
-    while (!stopped_) {
+    // The last hand-over may still wait for a pause to pass.
+    while (!stopped_ || main_.holding()) {
       main_.ProcessPending(player_ ? player_->NextWait(Idle) : Idle);
       if (player_) player_->RunDue();
     }

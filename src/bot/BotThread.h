@@ -35,7 +35,7 @@ class BotThread {
   }
 
   BotPlayer& player() { return *player_; }
-  MainThread& main() { return main_; }
+  QueueMainThread& main() { return main_; }
 
  private:
   static constexpr std::chrono::milliseconds Idle{100};

@@ -1,5 +1,7 @@
 #include "handover/MainThread.h"
 
+#include <algorithm>
+
 namespace karune {
 
 namespace {
@@ -29,9 +31,16 @@ void QueueMainThread::RunAndWait(std::function<void()> work) {
   std::atomic<bool> done{false};
   Post([&] {
     work();
-    std::lock_guard<std::mutex> lock(doneMutex);
-    done.store(true);
-    doneCv.notify_one();
+    auto release = [&] {
+      std::lock_guard<std::mutex> lock(doneMutex);
+      done.store(true);
+      doneCv.notify_one();
+    };
+    if (std::chrono::steady_clock::now() < notBefore_) {
+      held_.push_back(release);
+    } else {
+      release();
+    }
   });
   // Most work is done within microseconds: waiting that long awake saves
   // the caller a sleep and a wake-up on every line.
@@ -52,11 +61,31 @@ void QueueMainThread::Post(std::function<void()> work) {
   ready_.notify_one();
 }
 
+void QueueMainThread::NotBefore(std::chrono::steady_clock::time_point t) {
+  notBefore_ = std::max(notBefore_, t);
+}
+
+void QueueMainThread::ReleaseDue() {
+  if (held_.empty() || std::chrono::steady_clock::now() < notBefore_) return;
+  std::vector<std::function<void()>> due;
+  due.swap(held_);
+  for (auto& release : due) release();
+}
+
 void QueueMainThread::ProcessPending(std::chrono::milliseconds wait) {
   // One task at a time straight off the queue: a task may itself process
-  // pending work (a pause, the end-of-connection wait) and must see the rest.
+  // pending work (the end-of-connection wait) and must see the rest.
+  ++depth_;
+  deepest_.store(std::max(deepest_.load(), depth_));
   bool waited = false;
   for (;;) {
+    ReleaseDue();
+    if (!held_.empty()) {
+      // Rounded up: a held hand-over is never released before its time.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          notBefore_ - std::chrono::steady_clock::now());
+      wait = std::min(wait, std::max(left, std::chrono::milliseconds(0)));
+    }
     std::function<void()> work;
     if (!waited && wait.count() > 0) SpinUntil([&] { return queued_.load() > 0; });
     {
@@ -65,13 +94,17 @@ void QueueMainThread::ProcessPending(std::chrono::milliseconds wait) {
         ready_.wait_for(lock, wait, [&] { return !queue_.empty() || quit_; });
       }
       waited = true;
-      if (queue_.empty()) return;
-      work = std::move(queue_.front());
-      queue_.pop_front();
-      queued_.store(queue_.size());
+      if (!queue_.empty()) {
+        work = std::move(queue_.front());
+        queue_.pop_front();
+        queued_.store(queue_.size());
+      }
     }
+    if (!work) break;
     work();
   }
+  ReleaseDue();
+  --depth_;
 }
 
 bool QueueMainThread::RunUntil(const std::function<bool()>& pred,

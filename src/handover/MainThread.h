@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace karune {
 
@@ -27,6 +28,10 @@ class MainThread {
   // threads' end, never from inside a handler.
   virtual void ProcessPending(std::chrono::milliseconds wait) = 0;
   virtual bool IsMainThread() const = 0;
+  // On the main thread, from a handler: the screen is busy until `t`, so no
+  // hand-over returns before then. A window plays its pauses itself and has
+  // nothing to add.
+  virtual void NotBefore(std::chrono::steady_clock::time_point /*t*/) {}
 };
 
 // A plain queue that the main thread drains.
@@ -40,6 +45,15 @@ class QueueMainThread : public MainThread {
   void Post(std::function<void()> work) override;
   void ProcessPending(std::chrono::milliseconds wait) override;
   bool IsMainThread() const override { return std::this_thread::get_id() == owner_; }
+  // The hand-overs whose work ran before `t` are released once it has passed,
+  // by whichever drain comes then; the drains wait no longer than that.
+  void NotBefore(std::chrono::steady_clock::time_point t) override;
+  std::chrono::steady_clock::time_point notBefore() const { return notBefore_; }
+  // Some hand-over waits for its time: the queue must be drained until then.
+  bool holding() const { return !held_.empty(); }
+  // The deepest the drains have been nested in one another: 1 while no
+  // handler drains the queue itself.
+  int deepestDrain() const { return deepest_.load(); }
 
   // Drains the queue until pred() holds or the deadline passes; true if it held.
   bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
@@ -54,6 +68,14 @@ class QueueMainThread : public MainThread {
   std::deque<std::function<void()>> queue_;
   bool quit_ = false;
   std::atomic<size_t> queued_{0};  // queue_.size(), readable without the lock
+
+  // Releases the held hand-overs once notBefore_ has passed.
+  void ReleaseDue();
+  // The main thread's only.
+  std::chrono::steady_clock::time_point notBefore_{};
+  std::vector<std::function<void()>> held_;
+  int depth_ = 0;
+  std::atomic<int> deepest_{0};
 };
 
 }  // namespace karune
