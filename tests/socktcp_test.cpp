@@ -344,21 +344,31 @@ TEST(SockDesc, BatchedFanOutKeepsTheOrderOfTheLock) {
     movers.emplace_back([&] {
       for (;;) {
         SendBatch batch;
-        std::lock_guard<std::mutex> lock(log);
-        if (sequence == Lines) return;
-        const int n = sequence++;
-        const std::string wire = SockDesc::PrepareLine(
-            nullptr,
-            std::to_string(n) + ":" + std::string(static_cast<size_t>(n * 53 % 2500), 'm'));
-        for (int u = 0; u < Users; ++u)
-          links[static_cast<size_t>(u)]->near->SendPrepared(wire, (n + u) % 3 != 0);
+        int n = 0;
+        {
+          std::lock_guard<std::mutex> lock(log);
+          if (sequence == Lines) return;
+          n = sequence++;
+          const std::string wire = SockDesc::PrepareLine(
+              nullptr,
+              std::to_string(n) + ":" + std::string(static_cast<size_t>(n * 53 % 2500), 'm'));
+          for (int u = 0; u < Users; ++u)
+            links[static_cast<size_t>(u)]->near->SendPrepared(wire, (n + u) % 3 != 0);
+        }
+        // Now and then another mover's batch closes first.
+        if (n % 5 == 0) std::this_thread::sleep_for(50us);
       }
     });
   }
   std::vector<std::string> bad(Users);
+  std::atomic<int> finished{0};
   std::vector<std::thread> readers;
   for (int u = 0; u < Users; ++u) {
     readers.emplace_back([&, u] {
+      struct Done {
+        std::atomic<int>& n;
+        ~Done() { ++n; }
+      } done{finished};
       std::string line;
       for (int n = 0; n < Lines; ++n) {
         if (far[static_cast<size_t>(u)]->ReceiveLine(line) < 0) {
@@ -373,6 +383,11 @@ TEST(SockDesc, BatchedFanOutKeepsTheOrderOfTheLock) {
     });
   }
   for (auto& t : movers) t.join();
+  // A lost line would leave its reader waiting: it is ended after a while.
+  const auto deadline = std::chrono::steady_clock::now() + Patience;
+  while (finished.load() < Users && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  for (auto& f : far) f->Shutdown();
   for (auto& t : readers) t.join();
   for (int u = 0; u < Users; ++u) {
     EXPECT_EQ(bad[static_cast<size_t>(u)], "") << "user " << u;

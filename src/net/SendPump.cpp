@@ -312,6 +312,9 @@ void SendPump::Forget(SendQueue* q) {
 bool SendPump::Flush(SendQueue* q) {
   {
     std::lock_guard<std::mutex> lock(q->mutex_);
+    // A queue can be ready twice (scheduled while blocked): a later turn may
+    // find it idle, its bytes left for a batch to write. Those are not ours.
+    if (q->directPending_) return true;
     if (q->inflight_.empty()) {
       q->inflight_.swap(q->out_);
     } else {
