@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -315,6 +316,82 @@ TEST_P(Sending, ConcurrentSendersNeverInterleave) {
   EXPECT_EQ(bad, "");
   if (bad.empty()) {
     EXPECT_EQ(refused.load(), 0);
+  }
+}
+
+TEST(SockDesc, BatchedFanOutKeepsTheOrderOfTheLock) {
+  // Like the host's relay: movers on several threads queue each line to
+  // every user under one lock and write after it, some users directly. Each
+  // user must get the lines in the order the lock gave them, even when a
+  // batch closes after a later one, and when writes are partial.
+  constexpr int Users = 3;
+  constexpr int Movers = 3;
+  constexpr int Lines = 600;
+  std::vector<std::unique_ptr<Link>> links;
+  std::vector<std::unique_ptr<SockDesc>> far;
+  const int small = 4096;
+  for (int u = 0; u < Users; ++u) {
+    links.push_back(std::make_unique<Link>(4096));
+    ASSERT_TRUE(links.back()->ok());
+    setsockopt(links.back()->near->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    links.back()->near->SetQueueLimit(0);
+    far.push_back(links.back()->TakePeer());
+  }
+  std::mutex log;
+  int sequence = 0;
+  std::vector<std::thread> movers;
+  for (int m = 0; m < Movers; ++m) {
+    movers.emplace_back([&] {
+      for (;;) {
+        SendBatch batch;
+        int n = 0;
+        {
+          std::lock_guard<std::mutex> lock(log);
+          if (sequence == Lines) return;
+          n = sequence++;
+          const std::string wire = SockDesc::PrepareLine(
+              nullptr,
+              std::to_string(n) + ":" + std::string(static_cast<size_t>(n * 53 % 2500), 'm'));
+          for (int u = 0; u < Users; ++u)
+            links[static_cast<size_t>(u)]->near->SendPrepared(wire, (n + u) % 3 != 0);
+        }
+        // Now and then another mover's batch closes first.
+        if (n % 5 == 0) std::this_thread::sleep_for(50us);
+      }
+    });
+  }
+  std::vector<std::string> bad(Users);
+  std::atomic<int> finished{0};
+  std::vector<std::thread> readers;
+  for (int u = 0; u < Users; ++u) {
+    readers.emplace_back([&, u] {
+      struct Done {
+        std::atomic<int>& n;
+        ~Done() { ++n; }
+      } done{finished};
+      std::string line;
+      for (int n = 0; n < Lines; ++n) {
+        if (far[static_cast<size_t>(u)]->ReceiveLine(line) < 0) {
+          bad[static_cast<size_t>(u)] = "ended before " + std::to_string(n);
+          return;
+        }
+        if (line.substr(0, line.find(':')) != std::to_string(n)) {
+          bad[static_cast<size_t>(u)] = "line " + line.substr(0, 10) + " for " + std::to_string(n);
+          return;
+        }
+      }
+    });
+  }
+  for (auto& t : movers) t.join();
+  // A lost line would leave its reader waiting: it is ended after a while.
+  const auto deadline = std::chrono::steady_clock::now() + Patience;
+  while (finished.load() < Users && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  for (auto& f : far) f->Shutdown();
+  for (auto& t : readers) t.join();
+  for (int u = 0; u < Users; ++u) {
+    EXPECT_EQ(bad[static_cast<size_t>(u)], "") << "user " << u;
+    EXPECT_FALSE(links[static_cast<size_t>(u)]->near->IsShutDown());
   }
 }
 

@@ -154,6 +154,12 @@ void HostProc::OnChat() {
 bool HostProc::OnGameLine() {
   const std::string_view l(line);
   GameLog& log = server_.log_;
+  // The line takes its place in every queue under the log's lock, so every
+  // user gets the log's order; the writes and wake-ups wait for the lock's
+  // release (the batch closes after it), so the next mover's line does not.
+  // The snapshot outlives the batch: it keeps the connections.
+  type_ulist users;
+  SendBatch batch;
   std::lock_guard<std::mutex> logLock(log.mutex);
   GameState& ref = log.referee;
   const char kind = l[0];
@@ -181,9 +187,8 @@ bool HostProc::OnGameLine() {
       if (seats[seat].active) ahead.push_back(seats[seat].name);
     }
   }
-  type_ulist users;
   server_.registry_.Snapshot(users);
-  server_.SendToAll(users, l, ahead, HostServer::RelayDirect);
+  server_.SendToAll(users, SockDesc::PrepareLine(SjisToJis, l), ahead, HostServer::RelayDirect);
   if (ended || ref.gameRunning.load()) {
     log.bytes += l;
     log.bytes += "\r\n";
@@ -411,9 +416,8 @@ int HostServer::PendingCount() {
   return waitingCount_.load();
 }
 
-void HostServer::SendToAll(const type_ulist& users, std::string_view text,
+void HostServer::SendToAll(const type_ulist& users, std::string_view wire,
                            const std::vector<std::string_view>& ahead, size_t direct) {
-  const std::string wire = SockDesc::PrepareLine(SjisToJis, text);
   std::array<bool, MaxUsers> sent{};
   for (size_t k = 0; k < ahead.size(); ++k) {
     for (int i = 0; i < users.count; ++i) {
@@ -435,11 +439,13 @@ void HostServer::StartGame(const std::vector<std::string>& handles, DeckSource& 
   for (const auto& h : handles) seats.AddPlayer(h);
   seats.ShuffleSeats(source.random);
   source.deck.Shuffle(source.random);
+  // As for a relayed move: queued under the lock, written after it.
+  type_ulist users;
+  SendBatch batch;
   std::lock_guard<std::mutex> logLock(log_.mutex);
   gameOfLog_ = ++gamesStarted_;
   log_.bytes.clear();
 
-  type_ulist users;
   registry_.Snapshot(users);
   std::vector<std::string> lines;
   for (int i = 0; i < seats.count; ++i) {
@@ -453,12 +459,17 @@ void HostServer::StartGame(const std::vector<std::string>& handles, DeckSource& 
     lines.push_back(line::Seat(i, score, seats[i].name));
   }
   lines.push_back(line::Deal(source.deck));
+  // One write per user for all of them: each line's wire form is complete in
+  // itself (back to single bytes before its CR LF), so the bytes are those
+  // of separate sends.
+  std::string wire;
   for (const auto& l : lines) {
     log_.bytes += l;
     log_.bytes += "\r\n";
-    SendToAll(users, l);
+    wire += SockDesc::PrepareLine(SjisToJis, l);
     line::ApplyGameLine(log_.referee, l);
   }
+  SendToAll(users, wire);
 }
 
 void HostServer::StoreGameScores(const CardPlayer& seats) {

@@ -4,10 +4,12 @@
 // which joins and releases it.
 //
 // Ordering: every game line (the seat and deal lines of a game start, each
-// relayed move, a newcomer's replay) is sent while the game log's lock is
-// held, so every user sees one order of game lines, each line once. Under
-// that lock the registry's lock and a connection's send lock are taken in
-// turn; neither of those is ever held while the game log's lock is taken.
+// relayed move, a newcomer's replay) is queued while the game log's lock is
+// held, so every user sees one order of game lines, each line once; the
+// system calls of a start's or a move's fan-out come after the lock's
+// release (SendBatch). Under that lock the registry's lock and a
+// connection's send lock are taken in turn; neither of those is ever held
+// while the game log's lock is taken.
 #pragma once
 
 #include <atomic>
@@ -180,10 +182,10 @@ class HostServer {
   // ending line is relayed; the log goes after it.
   void StoreGameScores(const CardPlayer& seats);
   void ReleaseGameOnHost();
-  // The users named in `ahead` (the next to move, in turn order) get the line
-  // first, the first `direct` of them without a hand-over to a send pump:
-  // the game waits for them.
-  void SendToAll(const type_ulist& users, std::string_view text,
+  // The users named in `ahead` (the next to move, in turn order) get the
+  // prepared wire bytes first, the first `direct` of them without a
+  // hand-over to a send pump: the game waits for them.
+  void SendToAll(const type_ulist& users, std::string_view wire,
                  const std::vector<std::string_view>& ahead = {}, size_t direct = 0);
   // The accept thread is the door: it accepts, and minds the connections
   // that have not sent their login yet (waiting_) with no thread of their

@@ -93,12 +93,24 @@ void SendQueue::SetDirectWrites(bool on) {
 }
 
 bool SendQueue::Enqueue(std::string_view bytes, bool direct) {
+  SendBatch* const batch = SendBatch::current_;
   bool schedule = false;
   bool failed = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (shutDown_.load() || shutdownWhenSent_) return false;
-    if (!pumpHolds_ && (direct || directWrites_.load(std::memory_order_relaxed))) {
+    const bool writeNow = !pumpHolds_ && (direct || directWrites_.load(std::memory_order_relaxed));
+    if (writeNow && batch != nullptr) {
+      // Written when the batch closes; what the socket does not take then
+      // meets the limit there.
+      out_.append(bytes);
+      held_ += bytes.size();
+      directPending_ = true;
+      pumpHolds_ = true;
+      batch->direct_.push_back(this);
+      return true;
+    }
+    if (writeNow) {
       // Nothing ahead of these bytes: write what the socket takes now.
       while (!bytes.empty()) {
         const ssize_t n = send(fd_, bytes.data(), bytes.size(), SendFlags | MSG_DONTWAIT);
@@ -118,10 +130,13 @@ bool SendQueue::Enqueue(std::string_view bytes, bool direct) {
       out_.append(bytes);
       held_ += bytes.size();
       bytes = {};
-      // Already waiting for the pump: it takes everything queued at once.
-      schedule = !scheduled_;
-      scheduled_ = true;
-      pumpHolds_ = true;
+      // Already waiting for the pump, or for a batch's direct write: that
+      // takes everything queued at once.
+      if (!directPending_) {
+        schedule = !scheduled_;
+        scheduled_ = true;
+        pumpHolds_ = true;
+      }
     }
   }
   if (failed || !bytes.empty()) {
@@ -130,8 +145,55 @@ bool SendQueue::Enqueue(std::string_view bytes, bool direct) {
     Shutdown();
     return false;
   }
-  if (schedule) pump_.Schedule(this);
+  if (schedule) {
+    if (batch != nullptr) {
+      batch->wake_.push_back(this);
+    } else {
+      pump_.Schedule(this);
+    }
+  }
   return true;
+}
+
+void SendQueue::WritePending() {
+  bool failed = false;
+  bool schedule = false;
+  bool close = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!directPending_) return;
+    directPending_ = false;
+    size_t off = 0;
+    while (off < out_.size()) {
+      const ssize_t n = send(fd_, out_.data() + off, out_.size() - off, SendFlags | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {
+        failed = true;
+        break;
+      }
+      off += static_cast<size_t>(n);
+    }
+    out_.erase(0, off);
+    if (!failed && queueLimit_ != 0 && out_.size() > queueLimit_) failed = true;
+    if (failed) {
+      out_.clear();
+      Released(held_);
+      pumpHolds_ = false;
+    } else {
+      Released(off);
+      if (out_.empty()) {
+        pumpHolds_ = false;
+        close = shutdownWhenSent_;
+      } else {
+        // The rest waits for the socket to drain, which is the pump's job.
+        schedule = true;
+        scheduled_ = true;
+      }
+    }
+  }
+  if (failed || close) Shutdown();
+  if (schedule) pump_.Schedule(this);
 }
 
 void SendQueue::ShutdownWhenSent() {
@@ -141,10 +203,13 @@ void SendQueue::ShutdownWhenSent() {
     if (shutDown_.load() || shutdownWhenSent_) return;
     shutdownWhenSent_ = true;
     roomFreed_.notify_all();  // a sender waiting for room waits no more
-    // The pump shuts the connection down once it has written what is queued.
-    schedule = !scheduled_;
-    scheduled_ = true;
-    pumpHolds_ = true;
+    // The pump shuts the connection down once it has written what is queued;
+    // or the batch about to write it, if one is.
+    if (!directPending_) {
+      schedule = !scheduled_;
+      scheduled_ = true;
+      pumpHolds_ = true;
+    }
   }
   if (schedule) pump_.Schedule(this);
 }
@@ -174,6 +239,21 @@ bool SendQueue::SendAll(const char* bytes, size_t length) {
     length -= static_cast<size_t>(sent);
   }
   return true;
+}
+
+// --------------------------------------------------------------- SendBatch
+
+thread_local SendBatch* SendBatch::current_ = nullptr;
+
+SendBatch::SendBatch() : outer_(current_) {
+  current_ = this;
+}
+
+SendBatch::~SendBatch() {
+  current_ = outer_;
+  // The next to move first: the game waits for them.
+  for (SendQueue* q : direct_) q->WritePending();
+  for (SendQueue* q : wake_) q->pump_.Schedule(q);
 }
 
 // ---------------------------------------------------------------- SendPump
@@ -232,6 +312,9 @@ void SendPump::Forget(SendQueue* q) {
 bool SendPump::Flush(SendQueue* q) {
   {
     std::lock_guard<std::mutex> lock(q->mutex_);
+    // A queue can be ready twice (scheduled while blocked): a later turn may
+    // find it idle, its bytes left for a batch to write. Those are not ours.
+    if (q->directPending_) return true;
     if (q->inflight_.empty()) {
       q->inflight_.swap(q->out_);
     } else {

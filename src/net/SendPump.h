@@ -20,6 +20,27 @@ namespace karune {
 
 class SendPump;
 class SendPumps;
+class SendQueue;
+
+// While one is open on a thread, what that thread queues takes its place in
+// each connection's queue at once, in the order sent, but the system calls
+// (the direct writes, in the order sent, then the pump wake-ups) wait until
+// the batch closes: a lock held around a fan-out is not held through them.
+// The connections must outlive the batch.
+class SendBatch {
+ public:
+  SendBatch();
+  ~SendBatch();
+  SendBatch(const SendBatch&) = delete;
+  SendBatch& operator=(const SendBatch&) = delete;
+
+ private:
+  friend class SendQueue;
+  static thread_local SendBatch* current_;
+  SendBatch* const outer_;
+  std::vector<SendQueue*> direct_;
+  std::vector<SendQueue*> wake_;
+};
 
 // The queue of one connection. No sender ever waits for a peer: with direct
 // writes on, a sender writes what an idle socket takes at once without
@@ -71,7 +92,10 @@ class SendQueue {
 
  private:
   friend class SendPump;
+  friend class SendBatch;
   bool SendAll(const char* bytes, size_t length);
+  // A batch's direct write of what it left queued.
+  void WritePending();
 
   const int fd_;
   SendPumps& pumps_;
@@ -79,8 +103,8 @@ class SendQueue {
   // Called by the pump with mutex_ held once bytes have left.
   void Released(size_t bytes);
 
-  // out_, held_, scheduled_, pumpHolds_, shutdownWhenSent_, queueLimit_ and
-  // room_ are guarded by mutex_; the pump alone touches inflight_ while
+  // out_, held_, scheduled_, pumpHolds_, directPending_, shutdownWhenSent_,
+  // queueLimit_ and room_ are guarded by mutex_; the pump alone touches inflight_ while
   // pumpHolds_ is set, and blocked_ / deadline_ under its own lock.
   std::mutex mutex_;
   std::condition_variable roomFreed_;
@@ -89,6 +113,9 @@ class SendQueue {
   size_t room_ = 0;  // 0: senders are never held back
   bool scheduled_ = false;
   bool pumpHolds_ = false;  // scheduled, or bytes of the pump still unsent
+  // A batch writes out_ once it closes: held by it, not by the pump, which
+  // is not scheduled meanwhile.
+  bool directPending_ = false;
   bool shutdownWhenSent_ = false;
   size_t queueLimit_ = DefaultQueueLimit;
   std::atomic<bool> directWrites_{false};
