@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <iostream>
 #include <latch>
 #include <mutex>
 #include <optional>
@@ -466,6 +469,230 @@ INSTANTIATE_TEST_SUITE_P(SockTCP, ConnectTo, testing::Values("127.0.0.1", "local
                          [](const auto& info) {
                            return std::string(info.param[0] == '1' ? "dotted" : "name");
                          });
+
+// ------------------------------------------------------------------- IPv6
+
+// Whether ::1 can be bound here; containers without IPv6 have none.
+bool HasIPv6Loopback() {
+  const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool ok = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+#define REQUIRE_IPV6_LOOPBACK() \
+  if (!HasIPv6Loopback()) GTEST_SKIP() << "no IPv6 loopback (::1) on this machine"
+
+// A listener of one family only on a free loopback port, so that the other
+// family's side of the same port refuses.
+struct PlainListener {
+  int fd = -1;
+  int port = -1;
+  explicit PlainListener(int family) {
+    fd = socket(family, SOCK_STREAM, 0);
+    if (fd < 0) return;
+    sockaddr_storage address{};
+    socklen_t size;
+    if (family == AF_INET6) {
+      const int on = 1;
+      setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+      auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+      v6.sin6_family = AF_INET6;
+      v6.sin6_addr = in6addr_loopback;
+      size = sizeof v6;
+    } else {
+      auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+      v4.sin_family = AF_INET;
+      v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      size = sizeof v4;
+    }
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      close(fd);
+      fd = -1;
+      return;
+    }
+    port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                    : reinterpret_cast<sockaddr_in&>(address).sin_port);
+  }
+  ~PlainListener() {
+    if (fd >= 0) close(fd);
+  }
+  // Whether a connection is waiting to be accepted (and takes it).
+  bool Answered() const {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())) <= 0)
+      return false;
+    const int c = accept(fd, nullptr, nullptr);
+    if (c >= 0) close(c);
+    return c >= 0;
+  }
+};
+
+// The numeric addresses given, in order, as getaddrinfo would list a name's.
+class AddressList {
+ public:
+  explicit AddressList(std::initializer_list<const char*> literals) {
+    for (const char* literal : literals) {
+      addrinfo hints{};
+      hints.ai_flags = AI_NUMERICHOST;
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* one = nullptr;
+      if (getaddrinfo(literal, nullptr, &hints, &one) == 0) lists_.push_back(one);
+    }
+    for (size_t i = 0; i + 1 < lists_.size(); ++i) lists_[i]->ai_next = lists_[i + 1];
+  }
+  ~AddressList() {
+    for (addrinfo* one : lists_) {
+      one->ai_next = nullptr;
+      freeaddrinfo(one);
+    }
+  }
+  const addrinfo* get() const { return lists_.empty() ? nullptr : lists_.front(); }
+  size_t size() const { return lists_.size(); }
+
+ private:
+  std::vector<addrinfo*> lists_;
+};
+
+bool NameHasFamily(const char* name, int family) {
+  addrinfo hints{};
+  hints.ai_family = family;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const bool found = getaddrinfo(name, nullptr, &hints, &list) == 0 && list != nullptr;
+  if (list) freeaddrinfo(list);
+  return found;
+}
+
+// One listener takes both families; an IPv4 peer shows in dotted form, as
+// the host's check for its own copy ("127.0.0.1") and the per-address cap
+// on waiting logins compare it.
+TEST(SockTCPIPv6, OneListenerIsReachedOverBothFamilies) {
+  REQUIRE_IPV6_LOOPBACK();
+  SockTCP layer;
+  ASSERT_EQ(layer.Listen(0), 0);
+  EXPECT_TRUE(layer.ListensOnIPv6());
+  const struct {
+    const char* address;
+    const char* peerSeen;
+  } cases[] = {{"127.0.0.1", "127.0.0.1"}, {"::1", "::1"}, {"localhost", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    auto client = layer.Connect(c.address, layer.ListenPort());
+    ASSERT_NE(client, nullptr);
+    auto server = layer.Accept();
+    ASSERT_NE(server, nullptr);
+    // localhost may name either family first.
+    if (c.peerSeen) {
+      EXPECT_EQ(server->PeerAddress(), c.peerSeen);
+    }
+    std::string line;
+    EXPECT_TRUE(client->SendLine("Lme"));
+    EXPECT_EQ(server->ReceiveLine(line), 3);
+    EXPECT_EQ(line, "Lme");
+    EXPECT_TRUE(server->SendLine("Lyou"));
+    EXPECT_EQ(client->ReceiveLine(line), 4);
+    EXPECT_EQ(line, "Lyou");
+  }
+}
+
+// A name's addresses are tried in turn: one that refuses does not end the
+// attempt while a later one answers.
+TEST(SockTCPIPv6, ConnectTriesEachAddressUntilOneAnswers) {
+  REQUIRE_IPV6_LOOPBACK();
+  const struct {
+    int listening;
+    std::initializer_list<const char*> addresses;
+  } cases[] = {{AF_INET, {"::1", "127.0.0.1"}},
+               {AF_INET6, {"127.0.0.1", "::1"}},
+               {AF_INET, {"::1", "::1", "127.0.0.1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listening == AF_INET ? "IPv4 listening" : "IPv6 listening");
+    PlainListener listener(c.listening);
+    ASSERT_GT(listener.port, 0);
+    AddressList list(c.addresses);
+    ASSERT_EQ(list.size(), c.addresses.size());
+    SockTCP layer;
+    EXPECT_NE(layer.ConnectAny(list.get(), listener.port), nullptr);
+    EXPECT_TRUE(listener.Answered());
+  }
+  // None answering, or nothing to try, gives nullptr.
+  PlainListener listener(AF_INET);
+  ASSERT_GT(listener.port, 0);
+  SockTCP layer;
+  AddressList refusing({"::1"});
+  EXPECT_EQ(layer.ConnectAny(refusing.get(), listener.port), nullptr);
+  EXPECT_EQ(layer.ConnectAny(nullptr, listener.port), nullptr);
+  EXPECT_EQ(layer.ConnectAny(refusing.get(), -1), nullptr);
+}
+
+// "localhost" reaches a listener of either family it resolves to, whichever
+// of its addresses comes first.
+TEST(SockTCPIPv6, LocalhostReachesAListenerOfOneFamily) {
+  int tried = 0;
+  for (const int family : {AF_INET, AF_INET6}) {
+    if (!NameHasFamily("localhost", family)) continue;
+    if (family == AF_INET6 && !HasIPv6Loopback()) continue;
+    SCOPED_TRACE(family == AF_INET ? "IPv4 only" : "IPv6 only");
+    ++tried;
+    PlainListener listener(family);
+    ASSERT_GT(listener.port, 0);
+    SockTCP layer;
+    EXPECT_NE(layer.Connect("localhost", listener.port), nullptr);
+    EXPECT_TRUE(listener.Answered());
+  }
+  if (tried < 2)
+    std::cout << "[ NOTE     ] localhost names one family here; the order case above covers two\n";
+}
+
+// IPv6 literals, with a scope id too, go through the lookup as they stand.
+TEST(SockTCPIPv6, AcceptsIPv6LiteralsWithAScopeId) {
+  REQUIRE_IPV6_LOOPBACK();
+  const unsigned loopback = if_nametoindex("lo");
+  if (loopback == 0) GTEST_SKIP() << "no interface named lo";
+  SockTCP layer;
+  ASSERT_EQ(layer.Listen(0), 0);
+  // A name as scope is looked up for link-local addresses only, so ::1 takes
+  // the interface's number.
+  for (const std::string& address : std::vector<std::string>{
+           "::1", "::1%" + std::to_string(loopback), "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"}) {
+    SCOPED_TRACE(address);
+    auto client = layer.Connect(address, layer.ListenPort());
+    ASSERT_NE(client, nullptr);
+    EXPECT_NE(layer.Accept(), nullptr);
+  }
+  // A link-local literal with its scope parses; one with an unknown scope
+  // or a malformed literal does not, and nothing is attempted.
+  AddressList linkLocal({"fe80::1%lo"});
+  EXPECT_EQ(linkLocal.size(), 1u);
+  EXPECT_EQ(layer.Connect("fe80::1%no-such-interface", layer.ListenPort()), nullptr);
+  EXPECT_EQ(layer.Connect("::1::2", layer.ListenPort()), nullptr);
+}
+
+// Where IPv6 is missing the listener takes IPv4 alone and still serves it.
+TEST(SockTCPIPv6, ListenerFallsBackToIPv4WithoutIPv6) {
+  struct Reset {
+    ~Reset() { SockTCP::SimulateNoIPv6(false); }
+  } reset;
+  SockTCP::SimulateNoIPv6(true);
+  SockTCP layer;
+  ASSERT_EQ(layer.Listen(0), 0);
+  EXPECT_FALSE(layer.ListensOnIPv6());
+  ASSERT_GT(layer.ListenPort(), 0);
+  auto client = layer.Connect("127.0.0.1", layer.ListenPort());
+  ASSERT_NE(client, nullptr);
+  auto server = layer.Accept();
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->PeerAddress(), "127.0.0.1");
+  if (HasIPv6Loopback()) {
+    EXPECT_EQ(layer.Connect("::1", layer.ListenPort()), nullptr);
+  }
+}
 
 TEST(SockTCP, ConnectWithoutListenerFails) {
   int port;

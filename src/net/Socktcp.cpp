@@ -21,6 +21,7 @@ namespace karune {
 namespace {
 
 std::atomic<bool> simulateStartFailure{false};
+std::atomic<bool> simulateNoIPv6{false};
 
 void SetCloseOnExec(int fd) {
   fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
@@ -43,7 +44,7 @@ int64_t SteadyNow() {
 }
 
 // The last IPv4 address of the name's address list (not the first: that is
-// the choice both the status bar and Connect rely on).
+// the choice the status bar relies on).
 bool LastAddressOf(const char* name, in_addr& address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -59,6 +60,65 @@ bool LastAddressOf(const char* name, in_addr& address) {
   }
   freeaddrinfo(list);
   return found;
+}
+
+// A dual-stack listener sees IPv4 peers as ::ffff:a.b.c.d; they are shown and
+// compared in the dotted form an IPv4-only listener gives.
+std::string AddressText(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    if (inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text) == nullptr) return {};
+    return text;
+  }
+  if (address.ss_family != AF_INET6) return {};
+  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+  if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+    in_addr v4{};
+    std::memcpy(&v4, v6.sin6_addr.s6_addr + 12, sizeof v4);
+    if (inet_ntop(AF_INET, &v4, text, sizeof text) == nullptr) return {};
+    return text;
+  }
+  if (inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text) == nullptr) return {};
+  return text;
+}
+
+// A socket bound to the address on its port with SO_REUSEADDR, or -1 with
+// errno telling why.
+int BindTo(const sockaddr* address, socklen_t size, bool dualStack) {
+  const int fd = socket(address->sa_family, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  SetCloseOnExec(fd);
+  const int on = 1;
+  const int off = 0;
+  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      (dualStack && setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0) ||
+      bind(fd, address, size) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// Every local address on the port: IPv6 and IPv4 on one dual-stack socket,
+// or IPv4 alone where the system has no IPv6.
+int BindAny(int port, bool noIPv6) {
+  if (!noIPv6) {
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(static_cast<uint16_t>(port));
+    const int fd = BindTo(reinterpret_cast<const sockaddr*>(&address), sizeof address, true);
+    // No IPv6 in the kernel, or switched off so that :: is no local address.
+    if (fd >= 0 || (errno != EAFNOSUPPORT && errno != EADDRNOTAVAIL)) return fd;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  return BindTo(reinterpret_cast<const sockaddr*>(&address), sizeof address, false);
 }
 
 }  // namespace
@@ -129,15 +189,10 @@ bool SockDesc::SendHeartbeat(std::chrono::milliseconds quiet) {
 }
 
 std::string SockDesc::PeerAddress() const {
-  sockaddr_in address{};
+  sockaddr_storage address{};
   socklen_t size = sizeof address;
-  char dotted[INET_ADDRSTRLEN] = {};
-  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-      address.sin_family != AF_INET ||
-      inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted) == nullptr) {
-    return {};
-  }
-  return dotted;
+  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return {};
+  return AddressText(address);
 }
 
 void SockDesc::ShutdownWhenSent() {
@@ -192,6 +247,10 @@ void SockTCP::SimulateStartFailure(bool fail) {
   simulateStartFailure.store(fail);
 }
 
+void SockTCP::SimulateNoIPv6(bool missing) {
+  simulateNoIPv6.store(missing);
+}
+
 SockTCP::SockTCP() {
   if (simulateStartFailure.load()) throw std::runtime_error("Winsock 1.1 err");
   started = true;
@@ -218,18 +277,10 @@ SockTCP::~SockTCP() {
 
 int SockTCP::Listen(int port) {
   if (listenFd_ >= 0 || port < 0 || port > 65535) return -1;
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = BindAny(port, simulateNoIPv6.load());
   if (fd < 0) return -1;
-  SetCloseOnExec(fd);
-  const int on = 1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(static_cast<uint16_t>(port));
   int pipeFds[2] = {-1, -1};
-  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-      bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, SOMAXCONN) != 0 || pipe(pipeFds) != 0) {
+  if (listen(fd, SOMAXCONN) != 0 || pipe(pipeFds) != 0) {
     close(fd);
     return -1;
   }
@@ -249,10 +300,22 @@ int SockTCP::Listen(int port) {
 
 int SockTCP::ListenPort() const {
   if (listenFd_ < 0) return -1;
-  sockaddr_in address{};
+  sockaddr_storage address{};
   socklen_t size = sizeof address;
   if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return -1;
-  return ntohs(address.sin_port);
+  if (address.ss_family == AF_INET6)
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  if (address.ss_family == AF_INET)
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  return -1;
+}
+
+bool SockTCP::ListensOnIPv6() const {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  return listenFd_ >= 0 &&
+         getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+         address.ss_family == AF_INET6;
 }
 
 std::unique_ptr<SockDesc> SockTCP::Accept() {
@@ -308,24 +371,41 @@ std::unique_ptr<SockDesc> SockTCP::Accept(std::chrono::milliseconds wait, bool& 
 
 std::unique_ptr<SockDesc> SockTCP::Connect(const std::string& address, int port) {
   if (port < 0 || port > 65535) return nullptr;
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_port = htons(static_cast<uint16_t>(port));
-  if (!LastAddressOf(address.c_str(), target.sin_addr) &&
-      inet_pton(AF_INET, address.c_str(), &target.sin_addr) != 1) {
-    return nullptr;
-  }
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return nullptr;
-  SetCloseOnExec(fd);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  SetNoDelay(fd);
-  auto connection = std::make_unique<SockDesc>(fd, pumps_);
-  connection->SetLinkTimers(linkTimers);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(address.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return nullptr;
+  auto connection = ConnectAny(list, port);
+  freeaddrinfo(list);
   return connection;
+}
+
+std::unique_ptr<SockDesc> SockTCP::ConnectAny(const addrinfo* candidates, int port) {
+  if (port < 0 || port > 65535) return nullptr;
+  for (const addrinfo* a = candidates; a != nullptr; a = a->ai_next) {
+    if (a->ai_addr == nullptr || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    sockaddr_storage target{};
+    std::memcpy(&target, a->ai_addr, a->ai_addrlen);
+    if (target.ss_family == AF_INET)
+      reinterpret_cast<sockaddr_in&>(target).sin_port = htons(static_cast<uint16_t>(port));
+    else if (target.ss_family == AF_INET6)
+      reinterpret_cast<sockaddr_in6&>(target).sin6_port = htons(static_cast<uint16_t>(port));
+    else
+      continue;
+    const int fd = socket(target.ss_family, SOCK_STREAM, 0);
+    if (fd < 0) continue;
+    SetCloseOnExec(fd);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&target), a->ai_addrlen) != 0) {
+      close(fd);
+      continue;
+    }
+    SetNoDelay(fd);
+    auto connection = std::make_unique<SockDesc>(fd, pumps_);
+    connection->SetLinkTimers(linkTimers);
+    return connection;
+  }
+  return nullptr;
 }
 
 std::unique_ptr<SockDesc> SockTCP::Adopt(int fd) {

@@ -4,6 +4,7 @@
 // bytes before it.
 #pragma once
 
+#include <netdb.h>
 #include <poll.h>
 
 #include <atomic>
@@ -108,7 +109,8 @@ class SockDesc {
   int Prefetch() { return IsShutDown() ? -1 : reader_.Prefetch(fd_); }
   // At once unless the connection is throttled; false once it is shut down.
   bool WaitForRoom(size_t bytes) { return send_.WaitForRoom(bytes); }
-  // The peer's address in dotted form, empty if unknown.
+  // The peer's address, empty if unknown: dotted for IPv4 (also when it came
+  // through the dual-stack listener), else IPv6 text.
   std::string PeerAddress() const;
 
   // False if the socket refused one of them (not a TCP socket, say).
@@ -157,6 +159,8 @@ class SockTCP {
   // For tests: makes every later construction fail as if the library could
   // not be started.
   static void SimulateStartFailure(bool fail);
+  // For tests: every later Listen behaves as on a system without IPv6.
+  static void SimulateNoIPv6(bool missing);
 
   bool started = false;
   // Set on every connection accepted or made from then on.
@@ -164,13 +168,16 @@ class SockTCP {
   std::string localAddress;  // dotted form, empty if the host name does not resolve
   std::string hostName;
 
-  // Listens on every local address with the system's largest backlog; 0
+  // Listens on every local address, IPv6 and IPv4 on one socket (IPv4 alone
+  // where the system has no IPv6), with the system's largest backlog; 0
   // asks the system for a free port.
   // 0 on success, -1 on failure; a layer listens at most once. Call it before
   // any thread waits in Accept.
   int Listen(int port);
   // The port actually bound, or -1 without a listener.
   int ListenPort() const;
+  // Whether the listener took IPv6 (and with it IPv4) or fell back to IPv4.
+  bool ListensOnIPv6() const;
 
   // Waits for the next connection; nullptr when the wait fails, at once when
   // CloseListener is called meanwhile or was called before.
@@ -184,8 +191,12 @@ class SockTCP {
   std::unique_ptr<SockDesc> Accept(std::chrono::milliseconds wait, bool& closed,
                                    std::vector<pollfd>& watch);
 
-  // Host name first (the last address it resolves to), else dotted decimal.
+  // A host name or an address literal (dotted, or IPv6 with an optional
+  // %scope), looked up with getaddrinfo; tries each address in turn.
   std::unique_ptr<SockDesc> Connect(const std::string& address, int port);
+  // Tries each of the addresses in turn, on the port given, until one
+  // answers; nullptr when none does.
+  std::unique_ptr<SockDesc> ConnectAny(const addrinfo* candidates, int port);
   // Makes a connection of a socket that is already connected.
   std::unique_ptr<SockDesc> Adopt(int fd);
 
