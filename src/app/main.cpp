@@ -32,7 +32,7 @@ const char kUsage[] =
     "Sevens (七並べ) for three to six players over TCP/IP.\n"
     "\n"
     "  --host HANDLE     start as the host and log in as HANDLE\n"
-    "  --join ADDRESS    connect to the host at ADDRESS (name or dotted address)\n"
+    "  --join ADDRESS    connect to the host at ADDRESS (a name, an IPv4 or an IPv6 address)\n"
     "  --handle HANDLE   the handle to log in with, for --join\n"
     "  --port PORT       the TCP port (default %s; as the host, 0 takes a free one)\n"
     "  --help            print this text and exit\n"
