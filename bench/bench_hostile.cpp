@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Figures.h"
+#include "Proc.h"
 
 extern char** environ;
 
@@ -149,19 +150,7 @@ struct Host {
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0;
   }
-  double RssMb() const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-      if (key == "VmRSS:") {
-        double kb = 0;
-        status >> kb;
-        return kb / 1024.0;
-      }
-      status.ignore(4096, '\n');
-    }
-    return -1;
-  }
+  double RssMb() const { return bench::ProcStatusMb(pid, "VmRSS:"); }
   // The host still runs, and its own user is still logged in: a newcomer's
   // user list starts with it.
   bool Healthy(const std::string& probe) {

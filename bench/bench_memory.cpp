@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Figures.h"
+#include "Proc.h"
 
 extern char** environ;
 
@@ -100,21 +101,6 @@ double PeakOfRun(const std::vector<std::string>& args) {
   return shown ? static_cast<double>(usage.ru_maxrss) / 1024.0 : -1;
 }
 
-// VmHWM of a running process, in MB.
-double HighWaterMb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      double kb = 0;
-      status >> kb;
-      return kb / 1024.0;
-    }
-    status.ignore(4096, '\n');
-  }
-  return -1;
-}
-
 class User {
  public:
   explicit User(int port) {
@@ -172,7 +158,7 @@ HostFigures HostWithUsers() {
     const int port = std::atoi(err.c_str() + at + marker.size());
     // Settled: the host and its own user only.
     ::usleep(200 * 1000);
-    f.alone = HighWaterMb(host.pid);
+    f.alone = bench::ProcStatusMb(host.pid, "VmHWM:");
     std::vector<std::unique_ptr<User>> users;
     bool ok = true;
     for (int i = 1; i < kUsers && ok; ++i) {
@@ -187,7 +173,7 @@ HostFigures HostWithUsers() {
         for (int k = 0; k < kUsers - 2 && ok; ++k) ok = u->WaitFor(std::string(100, 'x') + "\r\n");
       }
     }
-    if (ok) f.full = HighWaterMb(host.pid);
+    if (ok) f.full = bench::ProcStatusMb(host.pid, "VmHWM:");
   }
   ::kill(host.pid, SIGTERM);
   int status = 0;
