@@ -204,6 +204,8 @@ TEST_F(English, AGameItsQuestionAndItsEndAreToldInEnglish) {
       << LastLine().toStdString();
   EXPECT_FALSE(TurnStatus().isEmpty());
   ExpectNoJapanese(*form, "in a game");
+  if (!qEnvironmentVariableIsEmpty("KARUNE_SHOT"))
+    form->grab().save(qEnvironmentVariable("KARUNE_SHOT"));
 
   // Closing the window asks first; the answer is no.
   form->confirmSettings.closeWindow = true;
