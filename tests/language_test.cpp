@@ -438,7 +438,8 @@ TEST(Japanese, TheWindowKeepsItsTextsAndTheMappedMessagesTheirWording) {
   EXPECT_EQ(Action(*form, "MENU_EXIT")->text(), U("終了"));
   EXPECT_EQ(Action(*form, "MENU_STOP")->text(), U("終了"));
   EXPECT_EQ(Action(*form, "MENU_CONFIRM_PASS")->text(), U("失格になるパスの前"));
-  EXPECT_EQ(form->findChild<QMenu*>(QStringLiteral("MENU_LANGUAGE"))->title(), U("言語"));
+  EXPECT_EQ(form->findChild<QMenu*>(QStringLiteral("MENU_LANGUAGE"))->title(),
+            U("言語 (Language)"));
   EXPECT_EQ(ui.RichEdit1->toPlainText(), U("<<< カルネ Ver 1.00 >>>"));
   EXPECT_EQ(ui.Image1->accessibleName(), U("場"));
   EXPECT_EQ(CardName(26 + 6), U("ハートの7"));

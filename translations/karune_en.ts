@@ -540,7 +540,7 @@ File &gt; Reconnect (Ctrl+R) connects again.</translation>
         <translation>Before Ending the Game</translation>
     </message>
     <message>
-        <source>言語</source>
+        <source>言語 (Language)</source>
         <translation>Language</translation>
     </message>
 </context>

@@ -1243,7 +1243,8 @@ void TForm1::BuildConfirmMenu(QMenu* options) {
 // The language
 
 void TForm1::BuildLanguageMenu(QMenu* options) {
-  QMenu* menu = options->addMenu(tr("言語"));
+  // Named in English too, so that whoever cannot read Japanese finds it.
+  QMenu* menu = options->addMenu(tr("言語 (Language)"));
   menu->setObjectName(QStringLiteral("MENU_LANGUAGE"));
   menu->setFont(font());
   auto* group = new QActionGroup(menu);
