@@ -82,6 +82,7 @@ std::vector<Shown> TextsOf(QWidget& top) {
     }
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) add(w, "text", e->toPlainText());
     if (auto* m = qobject_cast<QMenu*>(w)) add(w, "menu title", m->title());
+    if (auto* bar = qobject_cast<QStatusBar*>(w)) add(w, "message", bar->currentMessage());
     if (auto* list = qobject_cast<QListWidget*>(w)) {
       for (int i = 0; i < list->count(); ++i) add(w, "item", list->item(i)->text());
     }
@@ -131,15 +132,13 @@ void CloseBoxes() {
   QTest::qWait(1);
 }
 
-// Three seats, "me" first, and a deal in code order: a game in progress.
+// Three seats; "me" holds the seven of diamonds, so it moves first, and the joker.
 void SendGame(FakeHost& host) {
   host.SendLine(line::Seat(0, 0, "me"));
   host.SendLine(line::Seat(1, 0, "b"));
   host.SendLine(line::Seat(2, 0, "c"));
-  std::array<int, DeckSize> deck{};
-  for (int k = 0; k < CardCount; ++k) deck[static_cast<size_t>(k)] = k;
-  deck[CardCount] = JokerCode;
-  host.SendLine(DealLine(deck));
+  host.SendLine(DealLine(DeckFromHands({Concat({{19, JokerCode}, Range(0, 12), Range(13, 15)}),
+                                        Concat({Range(16, 18), Range(20, 34)}), Range(35, 51)})));
 }
 
 // A window made while the translation is installed, as the program does.
@@ -200,9 +199,23 @@ TEST_F(English, AGameItsQuestionAndItsEndAreToldInEnglish) {
   const QString log = Ui(*form).RichEdit1->toPlainText();
   EXPECT_TRUE(log.contains(U("You came in (2 here: b, me)"))) << log.toStdString();
   EXPECT_TRUE(log.contains(U("c came in"))) << log.toStdString();
-  EXPECT_TRUE(LastLine().contains(U("Game started. Seats: me → b → c (")))
+  EXPECT_TRUE(LastLine().contains(U("Game started. Seats: me → b → c (me plays first)")))
       << LastLine().toStdString();
-  EXPECT_FALSE(TurnStatus().isEmpty());
+  EXPECT_EQ(TurnStatus(), U("Your turn"));
+  // Why each card of the hand may not go, alone or with the joker.
+  const CardStack& hand = OwnHand(*form);
+  int refused = 0;
+  for (int i = 0; i < hand.count; ++i) {
+    for (bool withJoker : {false, true}) {
+      const QString why = WhyNotPlayable(form->game, hand[i].card, withJoker);
+      refused += !why.isEmpty();
+      EXPECT_FALSE(HasJapanese(why)) << why.toStdString();
+    }
+  }
+  EXPECT_GT(refused, 10);
+  ClickCard(*form, 0);  // the ace of clubs, which cannot go yet
+  EXPECT_TRUE(Ui(*form).StatusBar1->currentMessage().startsWith(U("A♣ cannot be played: ")))
+      << Ui(*form).StatusBar1->currentMessage().toStdString();
   ExpectNoJapanese(*form, "in a game");
   if (!qEnvironmentVariableIsEmpty("KARUNE_SHOT"))
     form->grab().save(qEnvironmentVariable("KARUNE_SHOT"));
