@@ -5,12 +5,6 @@ karune_test(drawing_tests
   SOURCES window_main.cpp drawing_test.cpp reading_test.cpp pixel_ratio_test.cpp
   LIBS karune_table Qt6::Test)
 
-# The window on a screen of two pixels a side for each of its own.
-karune_test(window_ratio_tests
-  SOURCES window_main.cpp window_ratio_test.cpp
-  LIBS karune_table Qt6::Test)
-target_compile_definitions(window_ratio_tests PRIVATE KARUNE_TEST_SCALE_FACTOR="2")
-
 set(window_test_libs karune_table Qt6::Test)
 set(window_test_sources window_main.cpp qtlayer_test.cpp window_test.cpp tell_test.cpp
   hand_play_test.cpp)

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "dialogs/Ruleunit.h"
 #include "net/Catalogue.h"
 #include "support/Deals.h"
 #include "support/Window.h"
@@ -92,6 +93,19 @@ TEST_F(WindowAtTwo, FocusFrameLiesOnTheChosenCard) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(overlay.pixel(x, y), FocusGold) << x;
   EXPECT_NE(overlay.pixel(4, y), FocusGold);
   EXPECT_EQ(Own()->Composed().pixel(1, y), FocusGold);
+}
+
+// The rules dialog draws its example cards at the screen's pixels too.
+TEST_F(WindowAtTwo, RulesDialogDrawsItsCardsAtTheScreensPixels) {
+  TForm7 rules(*form);
+  rules.Prepare();
+  EXPECT_EQ(rules.Image1->canvas().size(), QSize(2 * TableWidth, 2 * TableHeight));
+  const QImage& seven = form->cards->SmallImages(2)[6];
+  const Rect cell = TableCellRect(6);
+  EXPECT_EQ(rules.Image1->canvas().copy(2 * cell.left + 2, 2 * cell.top + 2, 44, 64),
+            seven.copy(2, 2, 44, 64));
+  for (ImageView* v : rules.ExampleImages())
+    EXPECT_EQ(v->canvas().size(), QSize(2 * SmallWidth, 2 * SmallHeight));
 }
 
 }  // namespace
