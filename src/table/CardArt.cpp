@@ -66,9 +66,8 @@ PixelGlyph Glyph(const char* const (&rows)[N]) {
                     rows};
 }
 
-// At (x0, y0) of the card's own pixels; above one pixel a pixel the glyph's
-// steps are smoothed into slopes, so that it is drawn at the screen's own
-// resolution rather than as blocks.
+// At (x0, y0) in card pixels. At a scale above 1 the glyph's steps become
+// slopes drawn with the finer pixels, rather than larger blocks.
 void PutGlyph(QImage& img, int scale, const PixelGlyph& g, int x0, int y0, QRgb colour) {
   if (scale == 1) {
     for (int y = 0; y < g.height; ++y) {
@@ -218,14 +217,13 @@ struct FaceKit {
   static constexpr int PipW = 13, PipH = 14;
 };
 
-// The card's pixels (x0..x1) x (y0..y1), whole card pixels, half exclusive,
-// turned round onto the pixels a half turn about the point (cx, cy) puts
-// them on.
-void TurnRound(QImage& card, int scale, int x0, int x1, int y0, int y1, int cx2, int cy2) {
+// Copies the card pixels x0 <= x < x1, y0 <= y < y1 turned round: (x, y)
+// goes to (w - 1 - x, h - 1 - y), every card pixel a square of scale pixels.
+void TurnRound(QImage& card, int scale, int x0, int x1, int y0, int y1, int w, int h) {
   for (int y = y0 * scale; y < y1 * scale; ++y) {
     const auto* src = reinterpret_cast<const QRgb*>(card.constScanLine(y));
-    auto* dst = reinterpret_cast<QRgb*>(card.scanLine(cy2 * scale - 1 - y));
-    for (int x = x0 * scale; x < x1 * scale; ++x) dst[cx2 * scale - 1 - x] = src[x];
+    auto* dst = reinterpret_cast<QRgb*>(card.scanLine(h * scale - 1 - y));
+    for (int x = x0 * scale; x < x1 * scale; ++x) dst[w * scale - 1 - x] = src[x];
   }
 }
 
