@@ -3,6 +3,8 @@
 // ratio 1.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTest>
 #include <memory>
 
@@ -93,6 +95,18 @@ TEST_F(WindowAtTwo, FocusFrameLiesOnTheChosenCard) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(overlay.pixel(x, y), FocusGold) << x;
   EXPECT_NE(overlay.pixel(4, y), FocusGold);
   EXPECT_EQ(Own()->Composed().pixel(1, y), FocusGold);
+}
+
+// Told that it is on another screen, the window takes up the ratio of the
+// screen it is on and draws the table again.
+TEST_F(WindowAtTwo, AScreenChangeTakesUpTheScreensRatio) {
+  const QImage atTwo = Ui(*form).Image1->canvas();
+  form->view.SetPixelScale(1);
+  ASSERT_EQ(Ui(*form).Image1->canvas().size(), QSize(TableWidth, TableHeight));
+  QEvent moved(QEvent::ScreenChangeInternal);
+  QCoreApplication::sendEvent(form.get(), &moved);
+  EXPECT_EQ(form->view.pixelScale(), 2);
+  EXPECT_EQ(Ui(*form).Image1->canvas(), atTwo);
 }
 
 // The rules dialog draws its example cards at the screen's pixels too.
