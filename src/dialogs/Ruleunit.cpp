@@ -196,6 +196,10 @@ void TForm7::Prepare() {
   prepared_ = true;
   Build();
   const CardsDLL& set = main_.CardSet();
+  // Drawn once, at the pixels of the screen the window is on now.
+  const int scale = PixelScaleFor(main_.devicePixelRatioF());
+  Image1->SetScale(scale);
+  for (ImageView* v : ExampleImages()) v->SetScale(scale);
 
   DrawExampleTable();
   const std::array<ImageView*, 18> images = ExampleImages();

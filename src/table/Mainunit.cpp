@@ -128,10 +128,27 @@ void TForm1::FormCreate() {
   }
 }
 
+bool TForm1::event(QEvent* e) {
+  const bool handled = QMainWindow::event(e);
+  switch (e->type()) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+    case QEvent::ScreenChangeInternal:
+    case QEvent::Show:
+      view.SetPixelScale(PixelScaleFor(devicePixelRatioF()));
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
 void TForm1::EnsureCreated() {
   if (client) return;
   if (!cards) cards = std::make_unique<CardsDLL>();
   view.Bind(cards.get(), &tokenBitmaps, &cues);
+  view.SetPixelScale(PixelScaleFor(devicePixelRatioF()));
   client =
       std::make_unique<ClientConnection>(mainThread, game, *registry, *this, cards->deckSource);
   SetRecordSettings(recordSettings_);

@@ -197,6 +197,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // A move to a screen of another pixel ratio draws the table anew.
+  bool event(QEvent* e) override;
 
  private:
   void FormCreate();
