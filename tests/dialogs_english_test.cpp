@@ -157,6 +157,12 @@ QString CutText(QWidget& top) {
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
       need = fm.horizontalAdvance(g->title()) + 16;
       room = g->width();
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w);
+               m && m->lineWrapMode() == QPlainTextEdit::NoWrap) {
+      // Lines that do not wrap fit without scrolling sideways.
+      for (const QString& line : m->toPlainText().split(QLatin1Char('\n')))
+        need = std::max(need, fm.horizontalAdvance(line));
+      room = m->viewport()->width() - 2 * static_cast<int>(m->document()->documentMargin());
     }
     if (need > room) {
       return Where(w, "text") + QStringLiteral(" needs %1 pixels, has %2").arg(need).arg(room);

@@ -170,9 +170,9 @@
 1999/10/26 Ver0.91 サウンドの再生を追加、不具合を修正
 1999/10/24 Ver0.90 ベータテスト公開を開始</source>
         <translation>1999/10/28 Ver1.00 Released as the official version
-1999/10/27 Ver0.96 Fixed how the matches show after changing seats while watching
+1999/10/27 Ver0.96 Fixed matches after watchers change seats
 1999/10/27 Ver0.95 Revised the rules text, fixed bugs
-1999/10/27 Ver0.94 The hand can be sorted while watching too, fixed bugs
+1999/10/27 Ver0.94 Hand sorting while watching too, fixed bugs
 1999/10/26 Ver0.93 Added the rules text, fixed bugs
 1999/10/26 Ver0.92 Added saving of the settings
 1999/10/26 Ver0.91 Added sounds, fixed bugs
