@@ -36,6 +36,7 @@
 #include "dialogs/GameDialogs.h"
 #include "dialogs/InfoDialogs.h"
 #include "game/Game.h"
+#include "settings/Confunit.h"
 #include "support/Window.h"
 #include "table/QtText.h"
 
@@ -220,8 +221,10 @@ class DialogsInLanguage : public ::testing::Test {
     info = std::make_unique<InfoDialogs>(*form, settings, QStringList());
     gameBox = game->showMessage;
     infoBox = info->showMessage;
+    soundBox = info->form6->showMessage;
     game->showMessage = [this](const QString& m) { messages.push_back(m); };
     info->showMessage = [this](const QString& m) { messages.push_back(m); };
+    info->form6->showMessage = [this](const QString& m) { messages.push_back(m); };
     info->openUrl = [](const QUrl&) { return false; };
   }
   void TearDown() override {
@@ -283,6 +286,12 @@ class DialogsInLanguage : public ::testing::Test {
         {"a record without game lines", write("empty.txt", FormatRecord(r))},
     };
   }
+  // OK on two sound files whose names Shift-JIS cannot write.
+  void StoreUnwritableSoundFiles() {
+    info->form6->Edit1->setText(dir.filePath(U("😀/turn.wav")));
+    info->form6->Edit2->setText(dir.filePath(U("😀/pass.wav")));
+    info->form6->Button1Click();
+  }
   void ShowScores() {
     game->form5->ShowFromMainWindow();
     game->form5->Fill({{"alice", 100}, {"bob", -50}});
@@ -323,7 +332,7 @@ class DialogsInLanguage : public ::testing::Test {
   std::unique_ptr<InfoDialogs> info;
   std::unique_ptr<ReplayViewer> replay;
   std::vector<QString> messages;
-  std::function<void(const QString&)> gameBox, infoBox;  // the message boxes
+  std::function<void(const QString&)> gameBox, infoBox, soundBox;  // the message boxes
   const std::string japaneseHandle = ShiftJis("たろう");
 };
 
@@ -423,6 +432,7 @@ TEST_F(InEnglish, EveryMessageIsTranslated) {
          form->homePageAddress = QStringLiteral("https://example.org/");
          info->OpenHomePage();
        }},
+      {"sound files whose names cannot be stored", [&] { StoreUnwritableSoundFiles(); }},
   };
   for (const auto& [what, path] : RefusedRecords())
     cases.push_back({what, [this, path = path] { game->OpenReplay(path); }});
@@ -446,7 +456,7 @@ TEST_F(InEnglish, TheMessageBoxesAndFileDialogsHaveEnglishTitles) {
   } cases[] = {
       {"connection", [&] { game->form2->showMessage(QStringLiteral("x")); }},
       {"player selection", [&] { game->form4->showMessage(QStringLiteral("x")); }},
-      {"sound", [&] { info->form6->showMessage(QStringLiteral("x")); }},
+      {"sound", [&] { soundBox(QStringLiteral("x")); }},
       {"game dialogs", [&] { gameBox(QStringLiteral("x")); }},
       {"info dialogs", [&] { infoBox(QStringLiteral("x")); }},
       {"sound file", [&] { info->form6->chooseFile(QString()); }},
@@ -503,6 +513,15 @@ TEST_F(InJapanese, TheDialogsShowTheDesignedTexts) {
   for (int row = 0; row < MaxSeats; ++row)
     EXPECT_EQ(ranks.item(row, 0)->text(), FromSjis(RankText(row + 1))) << "row " << row;
   EXPECT_EQ(game->summary->windowTitle(), U("カルネ　ゲーム結果"));
+}
+
+// The settings' own message, with the cues as the dialog names them.
+TEST_F(InJapanese, SoundFilesThatCannotBeStoredAreToldInTheSettingsOwnWords) {
+  StoreUnwritableSoundFiles();
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string cues =
+      ShiftJis("手番が回ってきたとき") + "\x81\x41" + ShiftJis("パスしたきたとき");
+  EXPECT_EQ(messages[0].toStdString(), FromSjis(SoundNotStoredMessage(cues)).toStdString());
 }
 
 // The record reader's reasons are shown as the reader gives them.

@@ -226,10 +226,6 @@ The developers of GoogleTest</translation>
         <source>謝辞</source>
         <translation>Thanks</translation>
     </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
 </context>
 <context>
     <name>karune::TForm4</name>
@@ -285,10 +281,6 @@ The developers of GoogleTest</translation>
         <source>カルネ&#x3000;得点表示</source>
         <translation>Karune - Scores</translation>
     </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
 </context>
 <context>
     <name>karune::TForm6</name>
@@ -325,16 +317,21 @@ The developers of GoogleTest</translation>
         <translation>Browse</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
     <message>
         <source>カルネ&#x3000;サウンドファイル選択</source>
         <translation>Karune - Choose Sound File</translation>
+    </message>
+    <message>
+        <source>「%1」のファイル名には Shift-JIS で書けない文字があるため、設定ファイルに保存できません。このファイルはこのまま使えますが、次に起動したときは前の設定に戻ります。</source>
+        <translation>The file name for “%1” has characters that Shift-JIS cannot write, so it cannot be kept in the settings file. The file plays for this run; the next start goes back to the earlier setting.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <extracomment>Between the names of the cues.</extracomment>
+        <translation>, </translation>
     </message>
 </context>
 <context>
@@ -482,10 +479,6 @@ The developers of GoogleTest</translation>
     <message>
         <source>出せない札の例</source>
         <translation>Examples of cards that may not be played</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
     </message>
     <message>
         <source>不満だ</source>

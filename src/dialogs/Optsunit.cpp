@@ -60,7 +60,7 @@ TForm6::TForm6(TForm1& main, SettingsFile settings)
     *browse[i] = b;
   }
 
-  Button1 = new QPushButton(tr("OK"), this);
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry(kWidth / 2 - 104, 196, 97, 27);
   Button1->setDefault(true);
   Button2 = new QPushButton(tr("キャンセル"), this);
@@ -120,13 +120,19 @@ bool TForm6::SaveSoundSettings(QString& message) {
     return false;
   }
   QLabel* const labels[] = {Label1, Label2, Label3, Label4};
-  std::string cues;
+  QStringList cues;
   for (size_t row = 0; row < 4; ++row) {
-    if (!notStored[row]) continue;
-    if (!cues.empty()) cues += "\x81\x41";  // 、
-    cues += ToSjis(labels[row]->text()).bytes;
+    if (notStored[row]) cues << labels[row]->text();
   }
-  message = cues.empty() ? QString() : FromSjis(SoundNotStoredMessage(cues));
+  // SoundNotStoredMessage, in the dialog's language.
+  message = cues.isEmpty()
+                ? QString()
+                : tr("「%1」のファイル名には Shift-JIS で書けない文字があるため、設定ファイルに"
+                     "保存できません。このファイルはこのまま使えますが、次に起動したときは前の"
+                     "設定に戻ります。")
+                      .arg(cues.join(
+                          //: Between the names of the cues.
+                          tr("、")));
   return true;
 }
 

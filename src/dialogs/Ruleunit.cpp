@@ -195,7 +195,7 @@ void TForm7::Build() {
   RichEdit1->setReadOnly(true);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  Button1 = new QPushButton(tr("OK"), this);
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry(kWidth / 2 - 104, 542, 97, 27);
   Button1->setDefault(true);
   Button2 = new QPushButton(

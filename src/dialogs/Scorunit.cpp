@@ -27,7 +27,7 @@ TForm5::TForm5(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   ListBox1->setFont(FixedFont(12));
   ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
   ListBox1->setFocusPolicy(Qt::NoFocus);
-  Button1 = new QPushButton(tr("OK"), this);
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry(87, 230, 75, 27);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   setFixedSize(249, 265);

@@ -100,7 +100,7 @@ void TForm3::Build() {
   PageControl1->addTab(TabSheet2, tr("謝辞"));
   PageControl1->setCurrentIndex(0);
 
-  Button1 = new QPushButton(tr("OK"), this);
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry((kWidth - 97) / 2, kHeight - 36, 97, 27);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
