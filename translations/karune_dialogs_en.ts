@@ -69,7 +69,7 @@
     <name>karune::ReplayViewer</name>
     <message>
         <source>棋譜再生</source>
-        <translation>Game Record Replay</translation>
+        <translation>Game record replay</translation>
     </message>
     <message>
         <source>、</source>
@@ -131,11 +131,11 @@
     </message>
     <message>
         <source>サーバーとして起動</source>
-        <translation>Start as the host</translation>
+        <translation>Start as the server</translation>
     </message>
     <message>
         <source>クライアントとしてサーバーに接続</source>
-        <translation>Connect to a host as a client</translation>
+        <translation>Connect to a server as a client</translation>
     </message>
     <message>
         <source>ハンドル名</source>
@@ -143,7 +143,7 @@
     </message>
     <message>
         <source>サーバーアドレス</source>
-        <translation>Host address</translation>
+        <translation>Server address</translation>
     </message>
     <message>
         <source>接続ポート</source>
@@ -151,7 +151,7 @@
     </message>
     <message>
         <source>LAN上のサーバー</source>
-        <translation>Hosts on the LAN</translation>
+        <translation>Servers on the LAN</translation>
     </message>
     <message>
         <source>カルネ</source>
@@ -239,8 +239,8 @@ The developers of GoogleTest</translation>
     </message>
     <message>
         <source>接続者一覧</source>
-        <extracomment>The connected users who will not play: they watch.</extracomment>
-        <translation>Watching</translation>
+        <extracomment>The connected users who will not play in the next game.</extracomment>
+        <translation>Connected users</translation>
     </message>
     <message>
         <source>コンピューターを追加</source>
@@ -279,7 +279,7 @@ The developers of GoogleTest</translation>
     <name>karune::TForm5</name>
     <message>
         <source>カルネ&#x3000;得点表示</source>
-        <translation>Karune - Scores</translation>
+        <translation>Karune - Points</translation>
     </message>
 </context>
 <context>

@@ -56,7 +56,7 @@ TForm4::TForm4(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   Panel1 = Heading(this, tr("対戦者一覧"), 8);
   ListBox1 = List(this, 8);
   Panel2 = Heading(this,
-                   //: The connected users who will not play: they watch.
+                   //: The connected users who will not play in the next game.
                    tr("接続者一覧"), 210);
   ListBox2 = List(this, 210);
   Button1 = Button(this, QStringLiteral("<<"), 161, 56, 41, 27);
