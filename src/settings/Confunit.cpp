@@ -378,4 +378,19 @@ bool SettingsFile::SaveConfirmSettings(const ConfirmSettings& s, std::string& er
   return Write(ini, error);
 }
 
+std::optional<Language> SettingsFile::LoadLanguage() const {
+  const IniFile ini = Read();
+  const std::string* v = ini.Find("OPTIONS", "Language");
+  if (!v) return std::nullopt;
+  if (*v == "ja") return Language::Japanese;
+  if (*v == "en") return Language::English;
+  return std::nullopt;
+}
+
+bool SettingsFile::SaveLanguage(Language language, std::string& error) const {
+  IniFile ini = Read();
+  ini.Set("OPTIONS", "Language", language == Language::English ? "en" : "ja");
+  return Write(ini, error);
+}
+
 }  // namespace karune

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,11 @@ class SettingsFile {
   // each "true" (ask, the default) or "false".
   ConfirmSettings LoadConfirmSettings() const;
   bool SaveConfirmSettings(const ConfirmSettings& s, std::string& error) const;
+
+  // Section "OPTIONS", key "Language": "ja" or "en". Nothing when the key is
+  // missing or holds anything else, so that the locale decides.
+  std::optional<Language> LoadLanguage() const;
+  bool SaveLanguage(Language language, std::string& error) const;
 
   const std::string& path() const { return path_; }
 

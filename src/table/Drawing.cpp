@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "table/Messages.h"
 #include "table/QtMainThread.h"
 #include "table/QtText.h"
 #include "table/Sound.h"
@@ -17,6 +18,8 @@
 namespace karune {
 
 namespace {
+
+constexpr int kRankLabelWidth = 61;  // as designed for "優勝"
 
 // Every surface is 32 bits a pixel, so a card is a row-by-row memcpy.
 void Make32(QImage& canvas) {
@@ -484,7 +487,13 @@ void TablePresentation::DoShowRank(int position, const std::string& text) {
   if (!ValidPosition(position)) return;
   const auto p = static_cast<size_t>(position);
   if (QLabel* l = c_.rankLabels[p]) {
-    l->setText(FromSjis(text));
+    l->setText(RankLabelText(text));
+    // A translation longer than the designed label grows it to the left, its
+    // right edge where it was.
+    const int wanted = l->fontMetrics().horizontalAdvance(l->text()) + 2;
+    const int right = l->x() + l->width();
+    const int width = std::max(kRankLabelWidth, wanted);
+    if (l->width() != width) l->setGeometry(right - width, l->y(), width, l->height());
     l->show();
     l->raise();
   }

@@ -90,8 +90,11 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   CardsDLL& CardSet();
 
   // What the dialogs use of the window and its connection.
-  // The connection start of the connection dialog.
+  // The connection start of the connection dialog: why it did not start,
+  // or as 0 and -1 with the message (Shift-JIS, or in the window's language).
+  ConnectError StartConnection(const ConnectSettings& settings);
   int StartConnection(const ConnectSettings& settings, std::string& error);
+  int StartConnection(const ConnectSettings& settings, QString& error);
   bool IsConnected() const;
   MenuState menuState() const;
   // The menus follow: the player selection opens and closes through this.
@@ -137,6 +140,13 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   // without a move; 0 never.
   void SetIdleAutoPlay(int seconds);
 
+  // The language of the window's texts: the one in effect is checked in
+  // the language menu. Choosing another keeps it through saveLanguage (which
+  // returns the path of a settings file it could not write, else nothing);
+  // it takes effect at the next start.
+  void SetLanguage(Language inEffect);
+  std::function<std::string(Language)> saveLanguage;
+
   // Menu commands.
   void MENU_CONNECTClick();
   void MENU_RECONNECTClick();
@@ -153,6 +163,7 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   void MENU_RULEClick();
   void MENU_WEBClick();
   void About1Click();
+  void MENU_LANGUAGEClick(Language language);
 
   // Play commands.
   void Button1Click();  // pass
@@ -211,6 +222,7 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   // for everybody.
   bool GameAtStake() const;
   void BuildConfirmMenu(QMenu* options);
+  void BuildLanguageMenu(QMenu* options);
   // 再接続 and おまかせ: their menu items, the mark in the status bar and
   // their timers; the end of a connection told to the user.
   void BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu);
@@ -264,6 +276,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   QAction *MENU_START = nullptr, *MENU_SCORE = nullptr, *MENU_STOP = nullptr;
   QAction* MENU_SOUND = nullptr;
   QAction *MENU_RULE = nullptr, *MENU_WEB = nullptr, *About1 = nullptr;
+  QAction *MENU_LANGUAGE_JA = nullptr, *MENU_LANGUAGE_EN = nullptr;
+  Language languageInEffect_ = Language::Japanese;
   QLabel* TurnStatus = nullptr;  // "あなたの番です", at the right of the status bar
 
   std::unique_ptr<UserCTL> registry;
