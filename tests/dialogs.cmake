@@ -24,14 +24,7 @@ karune_test(replay_view_tests THREADS
   SOURCES window_main.cpp replay_view_test.cpp
   LIBS karune_dialogs Qt6::Test)
 
-# Every dialog in English, and in Japanese without the translation. The
-# translation is compiled here from its source until the program embeds it.
-find_package(Qt6 COMPONENTS LinguistTools)
-if(TARGET Qt6::lrelease)
-  karune_test(dialogs_english_tests THREADS
-    SOURCES window_main.cpp dialogs_english_test.cpp
-    LIBS karune_dialogs Qt6::Test)
-  qt_add_lrelease(dialogs_english_tests TS_FILES ${CMAKE_SOURCE_DIR}/translations/karune_dialogs_en.ts
-    QM_FILES_OUTPUT_VARIABLE dialogs_qm)
-  target_compile_definitions(dialogs_english_tests PRIVATE KARUNE_TEST_DIALOGS_QM="${dialogs_qm}")
-endif()
+# Every dialog in English, and in Japanese without the translation.
+karune_test(dialogs_english_tests THREADS
+  SOURCES window_main.cpp dialogs_english_test.cpp
+  LIBS karune_dialogs Qt6::Test)

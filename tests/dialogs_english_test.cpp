@@ -26,10 +26,10 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTranslator>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,24 +39,13 @@
 #include "settings/Confunit.h"
 #include "support/Window.h"
 #include "table/QtText.h"
+#include "table/Translations.h"
 
 namespace karune::testing {
 namespace {
 
 QString U(const char* s) {
   return QString::fromUtf8(s);
-}
-
-// The dialogs' translation: the one the program embeds, or the file the
-// test build compiles from the translation source.
-QString DialogsTranslation() {
-  const QString embedded = QStringLiteral(":/i18n/karune_dialogs_en.qm");
-  if (QFile::exists(embedded)) return embedded;
-#ifdef KARUNE_TEST_DIALOGS_QM
-  return QString::fromLocal8Bit(KARUNE_TEST_DIALOGS_QM);
-#else
-  return embedded;
-#endif
 }
 
 // Kana, kanji and the full-width forms and punctuation that go with them:
@@ -209,9 +198,8 @@ class DialogsInLanguage : public ::testing::Test {
   void SetUpIn(bool english) {
     ASSERT_TRUE(dir.isValid());
     if (english) {
-      const QString qm = DialogsTranslation();
-      ASSERT_TRUE(translator.load(qm)) << "cannot load " << qm.toStdString();
-      ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+      language.emplace(Language::English);
+      ASSERT_TRUE(language->complete());
     }
     form = MakeWindow();
     const SettingsFile settings(
@@ -232,7 +220,7 @@ class DialogsInLanguage : public ::testing::Test {
     game.reset();
     info.reset();
     form.reset();
-    QCoreApplication::removeTranslator(&translator);
+    language.reset();
   }
 
   // A session of two games: the second stopped before every place was
@@ -326,7 +314,7 @@ class DialogsInLanguage : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  QTranslator translator;
+  std::optional<InstalledLanguage> language;
   std::unique_ptr<TForm1> form;
   std::unique_ptr<GameDialogs> game;
   std::unique_ptr<InfoDialogs> info;

@@ -489,30 +489,6 @@ The developers of GoogleTest</translation>
 <context>
     <name>karune::TGameSummary</name>
     <message>
-        <source>優勝</source>
-        <translation>Winner</translation>
-    </message>
-    <message>
-        <source>2位</source>
-        <translation>2nd</translation>
-    </message>
-    <message>
-        <source>3位</source>
-        <translation>3rd</translation>
-    </message>
-    <message>
-        <source>4位</source>
-        <translation>4th</translation>
-    </message>
-    <message>
-        <source>5位</source>
-        <translation>5th</translation>
-    </message>
-    <message>
-        <source>6位</source>
-        <translation>6th</translation>
-    </message>
-    <message>
         <source>カルネ&#x3000;ゲーム結果</source>
         <translation>Karune - Game Result</translation>
     </message>

@@ -15,6 +15,7 @@
 #include "net/Sjis.h"
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Messages.h"
 #include "table/Placement.h"
 #include "table/QtText.h"
 
@@ -131,8 +132,7 @@ bool TForm2::SaveConnectSettings(QString& message) {
   std::string error;
   if (settings_.SaveConnectSettings(s, error)) return true;
   // The path is the file system's, not Shift-JIS.
-  message = FromSjis(CannotCreateFileText)
-                .replace(QLatin1String("%s"), QFile::decodeName(settingsFile().path().c_str()));
+  message = CannotCreateFileMessage(settingsFile().path());
   return false;
 }
 
@@ -163,14 +163,14 @@ void TForm2::Button1Click() {
   const ConnectSettings s = ReadFields(unwritable);
   const ConnectError check = CheckConnectSettings(s, unwritable);
   if (!check.ok()) {
-    if (!SilentInDialog(check.code)) showMessage(FromSjis(ConnectMessage(check)));
+    if (!SilentInDialog(check.code)) showMessage(ConnectErrorText(check));
     return;
   }
   Button1->setEnabled(false);
-  std::string error;
+  QString error;
   if (main_.StartConnection(s, error) != 0) {
     Button1->setEnabled(true);
-    showMessage(FromSjis(error));
+    showMessage(error);
     return;
   }
   UpdateLanAnnouncement();
@@ -192,7 +192,7 @@ void TForm2::ConnectionEnded() {
   if (!main_.LoginRefused()) return;
   // The host said no to the handle: without a word the user would only see
   // the window fall back to not connected. Told once the end handling is over.
-  const QString message = FromSjis(HandleTakenMessage(main_.OwnHandle()));
+  const QString message = HandleTakenText(main_.OwnHandle());
   QTimer::singleShot(0, this, [this, message] { showMessage(message); });
 }
 

@@ -5,6 +5,7 @@
 
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Messages.h"
 #include "table/QtText.h"
 
 namespace karune {
@@ -62,7 +63,8 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
   form.confirmSettings = settings.LoadConfirmSettings();
   form.dialogs.confirmSettingsChanged = [this](const ConfirmSettings& s) {
     std::string error;
-    if (!settings.SaveConfirmSettings(s, error) && showMessage) showMessage(FromSjis(error));
+    if (!settings.SaveConfirmSettings(s, error) && showMessage)
+      showMessage(CannotCreateFileMessage(settings.path()));
   };
   form.dialogs.reconnected = [this] { form2->Reconnected(); };
   form.SetRecordSettings(settings.LoadRecordSettings());

@@ -11,6 +11,7 @@
 
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Messages.h"
 #include "table/Placement.h"
 #include "table/QtText.h"
 
@@ -115,8 +116,7 @@ bool TForm6::SaveSoundSettings(QString& message) {
   std::array<bool, 4> notStored{};
   if (!settings_.SaveSoundSettings(Settings(), error, &notStored)) {
     // The path is the file system's, not Shift-JIS.
-    message = FromSjis(CannotCreateFileText)
-                  .replace(QLatin1String("%s"), QFile::decodeName(settingsFile().path().c_str()));
+    message = CannotCreateFileMessage(settingsFile().path());
     return false;
   }
   QLabel* const labels[] = {Label1, Label2, Label3, Label4};

@@ -10,22 +10,10 @@
 
 #include "game/Game.h"
 #include "table/Mainunit.h"
+#include "table/Messages.h"
 #include "table/QtText.h"
 
 namespace karune {
-
-namespace {
-// RankText's words for the places, first to last, each with its translation.
-const char* const kRankTexts[] = {
-    QT_TRANSLATE_NOOP("karune::TGameSummary", "優勝"),
-    QT_TRANSLATE_NOOP("karune::TGameSummary", "2位"),
-    QT_TRANSLATE_NOOP("karune::TGameSummary", "3位"),
-    QT_TRANSLATE_NOOP("karune::TGameSummary", "4位"),
-    QT_TRANSLATE_NOOP("karune::TGameSummary", "5位"),
-    QT_TRANSLATE_NOOP("karune::TGameSummary", "6位"),
-};
-static_assert(std::size(kRankTexts) == MaxSeats);
-}  // namespace
 
 std::vector<ChartLine> ChartLines(const std::vector<GameResult>& games) {
   std::vector<ChartLine> lines;
@@ -190,11 +178,10 @@ void TGameSummary::ShowGames(const std::vector<GameResult>& games) {
         it->setTextAlignment(align | Qt::AlignVCenter);
         Ranks->setItem(row, col, it);
       };
-      const bool ranked = s->rank > 0 && s->rank <= MaxSeats;
       cell(0,
-           ranked ? tr(kRankTexts[s->rank - 1])
-                  //: No place: the game was stopped before this player's was decided.
-                  : tr("－"),
+           s->rank > 0 ? RankName(s->rank)
+                       //: No place: the game was stopped before this player's was decided.
+                       : tr("－"),
            Qt::AlignHCenter);
       cell(1, FromSjis(s->handle), Qt::AlignLeft);
       cell(2, QString::asprintf("%+d", s->points()), Qt::AlignRight);
