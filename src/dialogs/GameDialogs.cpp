@@ -33,6 +33,7 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
   form.dialogs.reconnected = [this] { form2->Reconnected(); };
   form.SetRecordSettings(settings.LoadRecordSettings());
   form.SetIdleAutoPlay(settings.LoadAutoSettings().idleSeconds);
+  form.SetStandInSettings(settings.LoadStandInSettings());
   pickRecord = [this] {
     return QFileDialog::getOpenFileName(&form, QString::fromUtf8("棋譜を開く"),
                                         QString::fromLocal8Bit(RecordsFolder()),

@@ -86,6 +86,9 @@ TForm1::TForm1(std::unique_ptr<CardsDLL> cardSet, QWidget* parent)
     : QMainWindow(parent), cards(std::move(cardSet)), view(seats, mainThread), game(view) {
   FormCreate();
   SetUpHandControls();
+  // A stand-in plays at the pace of the table the others watch.
+  standInBase.pacedReal = true;
+  standInBase.seed = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch());
 }
 
 TForm1::~TForm1() {
@@ -380,7 +383,19 @@ void TForm1::BuildMenu() {
 // Connection and menus
 
 int TForm1::StartConnection(const ConnectSettings& settings, std::string& error) {
-  const int result = Client().StartConnection(settings, error);
+  ClientConnection& c = Client();
+  c.standIns = {};
+  standInHandles_.clear();
+  if (settings.hostMode) {
+    if (!standIns_) standIns_ = std::make_unique<bot::StandIns>(mainThread, standInBase);
+    std::optional<std::chrono::milliseconds> grace;
+    if (standInSettings_.on) grace = std::chrono::seconds(standInSettings_.seconds);
+    c.standIns = standIns_->Hooks(
+        c, grace, [this](const std::string& h, int seat, bool seated, bool returned) {
+          StandInChanged(h, seat, seated, returned);
+        });
+  }
+  const int result = c.StartConnection(settings, error);
   if (result == 0) {
     // A new session: its own games and its own list of who is here.
     sessionGames_.clear();
@@ -500,11 +515,35 @@ void TForm1::SetStatusText(int panel, std::string_view text) {
   view.SetStatusText(panel, text);
 }
 
+bool TForm1::IsStandIn(const std::string& handle) const {
+  return std::find(standInHandles_.begin(), standInHandles_.end(), handle) != standInHandles_.end();
+}
+
+QString TForm1::UserText(const std::string& handle) const {
+  // Only in this window: the wire knows nothing of it.
+  return IsStandIn(handle) ? FromSjis(handle) + U("（代打ち）") : FromSjis(handle);
+}
+
+void TForm1::StandInChanged(const std::string& handle, int seat, bool seated, bool returned) {
+  standInHandles_.erase(std::remove(standInHandles_.begin(), standInHandles_.end(), handle),
+                        standInHandles_.end());
+  if (seated) standInHandles_.push_back(handle);
+  GameEvent e;
+  e.kind = GameEvent::StandIn;
+  e.seat = seat;
+  e.name = "\x83\x52\x83\x93\x83\x73\x83\x85\x81\x5b\x83\x5e\x81\x5b";  // コンピューター
+  e.otherName = handle;
+  e.gaveBack = !seated;
+  e.returned = returned;
+  OnGameEvent(e);
+  UserListChanged();
+}
+
 void TForm1::UserListChanged() {
   ListBox1->clear();
   if (!client) return;
   for (const std::string& u : client->lobby().users) {
-    auto* it = new QListWidgetItem(FromSjis(u), ListBox1);
+    auto* it = new QListWidgetItem(UserText(u), ListBox1);
     it->setSizeHint(QSize(0, 15));
   }
   if (dialogs.usersChanged) dialogs.usersChanged();
@@ -525,6 +564,9 @@ void TForm1::GameLineApplied(char kind) {
 }
 
 void TForm1::ConnectionEnded() {
+  // The host closed the stand-ins' connections with everyone's.
+  if (standIns_) standIns_->StopAll();
+  standInHandles_.clear();
   SetTurnStatus(QString());
   TellConnectionEnd();
   if (dialogs.connectionEnded) dialogs.connectionEnded();
@@ -1059,6 +1101,9 @@ QString EventText(const GameEvent& e) {
       return (e.result.stopped ? U("ゲームは中止されました: ") : U("ゲーム終了: ")) +
              Standing(e.result);
     case GameEvent::StandIn:
+      if (e.returned)
+        return U("%1 が席に戻りました（%2の代わりは終わりです）").arg(S(e.otherName), who);
+      if (e.gaveBack) return U("%1 の席の%2が退席しました").arg(S(e.otherName), who);
       return U("%1 が %2 の席に代わりに着きました").arg(who, S(e.otherName));
   }
   return QString();
