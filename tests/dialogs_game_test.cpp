@@ -682,6 +682,30 @@ TEST_F(DialogsTest, AComputerAddedBeforeACancelIsListedOnceAtTheNextOpening) {
   EXPECT_EQ(select().ListBox2->count(), 0);
 }
 
+// The grace is read from the file into the options menu, and a choice there
+// goes back into the file for the next start.
+TEST_F(DialogsTest, TheStandInGraceIsChosenInTheMenuAndKept) {
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "[STANDIN]\r\nSeconds=45\r\n";
+  }
+  MakeDialogs();
+  EXPECT_EQ(form->standInSettings(), (StandInSettings{true, 45}));
+  auto* other = form->findChild<QAction*>(QStringLiteral("MENU_STANDIN_OTHER"));
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->isChecked());
+  EXPECT_EQ(other->text(), U("45 秒後"));
+  auto* off = form->findChild<QAction*>(QStringLiteral("MENU_STANDIN_OFF"));
+  ASSERT_NE(off, nullptr);
+  off->trigger();
+  EXPECT_TRUE(off->isChecked());
+  EXPECT_FALSE(other->isChecked());
+  EXPECT_EQ(form->standInSettings(), (StandInSettings{false, 20}));
+  EXPECT_EQ(SettingsFile(path, dir + "/").LoadStandInSettings(), (StandInSettings{false, 20}));
+  form->findChild<QAction*>(QStringLiteral("MENU_STANDIN_0"))->trigger();
+  EXPECT_EQ(SettingsFile(path, dir + "/").LoadStandInSettings(), (StandInSettings{true, 0}));
+}
+
 // A seated user leaves mid-game: the stand-in that takes the seat is marked
 // in the window's user list and in the player selection (not on the wire),
 // and the event log tells when it takes the seat and gives it back.

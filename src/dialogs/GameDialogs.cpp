@@ -34,6 +34,10 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
   form.SetRecordSettings(settings.LoadRecordSettings());
   form.SetIdleAutoPlay(settings.LoadAutoSettings().idleSeconds);
   form.SetStandInSettings(settings.LoadStandInSettings());
+  form.dialogs.standInSettingsChanged = [this](const StandInSettings& s) {
+    std::string error;
+    if (!settings.SaveStandInSettings(s, error) && showMessage) showMessage(FromSjis(error));
+  };
   pickRecord = [this] {
     return QFileDialog::getOpenFileName(&form, QString::fromUtf8("棋譜を開く"),
                                         QString::fromLocal8Bit(RecordsFolder()),
@@ -76,6 +80,7 @@ GameDialogs::~GameDialogs() {
   form.dialogs.gameEnded = nullptr;
   form.dialogs.confirmSettingsChanged = nullptr;
   form.dialogs.reconnected = nullptr;
+  form.dialogs.standInSettingsChanged = nullptr;
   form.dialogs.replay = nullptr;
   replay.reset();
 }

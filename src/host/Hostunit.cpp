@@ -639,7 +639,6 @@ void HostServer::SeatLoggedIn(HostProc& proc) {
     if (it->state == StandInSeat::State::Asked && proc.peer_ == "127.0.0.1") {
       it->state = StandInSeat::State::Seated;
       it->proc = &proc;
-      proc.standIn_ = true;
       Tell([h = proc.handle, seat = OpenSeatOf(proc.handle)](const StandInHooks& hooks) {
         if (hooks.changed) hooks.changed(h, seat, true, false);
       });

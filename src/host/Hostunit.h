@@ -124,10 +124,9 @@ class HostProc {
   bool Charge(size_t bytes);
 
   HostServer& server_;
-  // Under the game log's lock: this connection is the stand-in the host
-  // asked for; the host has taken its place from it (announced, out of the
-  // registry), so nothing of it counts any more.
-  bool standIn_ = false;
+  // Under the game log's lock: this connection was a stand-in and the host
+  // has taken its place from it (announced, out of the registry), so
+  // nothing of it counts any more.
   bool displaced_ = false;
   const uint64_t acceptOrder_;
   const std::string peer_;

@@ -1,6 +1,7 @@
 #include "table/Mainunit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -371,6 +372,7 @@ void TForm1::BuildMenu() {
   MENU_SOUND =
       item(options, "MENU_SOUND", "サウンド", QKeySequence(Qt::Key_F5), &TForm1::MENU_SOUNDClick);
   BuildConfirmMenu(options);
+  BuildStandInMenu(options);
   QMenu* help = bar->addMenu(U("ヘルプ"));
   help->setFont(font);
   MENU_RULE = item(help, "MENU_RULE", "ルール", QKeySequence(Qt::Key_F6), &TForm1::MENU_RULEClick);
@@ -1258,6 +1260,72 @@ void TForm1::BuildConfirmMenu(QMenu* options) {
     connect(menu, &QMenu::aboutToShow, a,
             [this, a, field] { a->setChecked(confirmSettings.*field); });
   }
+}
+
+void TForm1::SetStandInSettings(const StandInSettings& settings) {
+  standInSettings_ = settings;
+  ShowStandInChoice();
+}
+
+void TForm1::BuildStandInMenu(QMenu* options) {
+  // The host's grace before a computer player takes a missing player's
+  // seat; a host started from now on uses it.
+  MENU_STANDIN = options->addMenu(U("代打ち"));
+  QMenu* menu = MENU_STANDIN;
+  menu->setObjectName(QStringLiteral("MENU_STANDIN"));
+  menu->setFont(font());
+  menu->setToolTipsVisible(true);
+  menu->setToolTip(
+      U("ゲーム中に対戦者の接続が切れたとき、コンピューターが代わりに打つまでの時間"
+        "（次にホストを始めたときから）"));
+  auto* group = new QActionGroup(menu);
+  const auto add = [this, menu, group](const QString& caption, const QString& name,
+                                       StandInSettings value) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    a->setCheckable(true);
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, value] {
+      if (standInSettings_ == value) return;
+      standInSettings_ = value;
+      if (dialogs.standInSettingsChanged) dialogs.standInSettingsChanged(value);
+    });
+  };
+  add(U("しない（ゲームは待ちます）"), U("MENU_STANDIN_OFF"), {false, StandInSettings{}.seconds});
+  add(U("すぐに"), U("MENU_STANDIN_0"), {true, 0});
+  for (int seconds : {10, 20, 60})
+    add(U("%1 秒後").arg(seconds), U("MENU_STANDIN_%1").arg(seconds), {true, seconds});
+  ShowStandInChoice();
+}
+
+void TForm1::ShowStandInChoice() {
+  if (!MENU_STANDIN) return;
+  const QString name = standInSettings_.on ? U("MENU_STANDIN_%1").arg(standInSettings_.seconds)
+                                           : U("MENU_STANDIN_OFF");
+  QAction* other = nullptr;
+  bool named = false;
+  for (QAction* a : MENU_STANDIN->actions()) {
+    if (a->objectName() == U("MENU_STANDIN_OTHER")) {
+      other = a;
+      continue;
+    }
+    a->setChecked(a->objectName() == name);
+    named = named || a->objectName() == name;
+  }
+  // A value from the file that no item names gets an item of its own.
+  if (named) {
+    if (other) other->setVisible(false);
+    return;
+  }
+  if (!other) {
+    other = MENU_STANDIN->addAction(QString());
+    other->setObjectName(U("MENU_STANDIN_OTHER"));
+    other->setCheckable(true);
+    MENU_STANDIN->actions().front()->actionGroup()->addAction(other);
+  }
+  other->setText(U("%1 秒後").arg(standInSettings_.seconds));
+  other->setVisible(true);
+  other->setChecked(true);
 }
 
 }  // namespace karune

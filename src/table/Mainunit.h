@@ -81,6 +81,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
     // The user has turned a question off; the dialogs keep it in the file.
     std::function<void(const ConfirmSettings&)> confirmSettingsChanged;
     std::function<void()> reconnected;  // 再接続 has started a connection
+    // The user has chosen another stand-in grace; the dialogs keep it in the file.
+    std::function<void(const StandInSettings&)> standInSettingsChanged;
   } dialogs;
   // The questions asked before a step that cannot be taken back.
   ConfirmSettings confirmSettings;
@@ -140,7 +142,7 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   void SetIdleAutoPlay(int seconds);
   // Stand-ins, in host mode: how long a seat whose player has left waits for
   // a computer player; read when the host starts.
-  void SetStandInSettings(const StandInSettings& settings) { standInSettings_ = settings; }
+  void SetStandInSettings(const StandInSettings& settings);
   const StandInSettings& standInSettings() const { return standInSettings_; }
   // The stand-ins' own settings (strategy, pacing), for tests to shorten.
   bot::BotSettings standInBase;
@@ -225,6 +227,9 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   // for everybody.
   bool GameAtStake() const;
   void BuildConfirmMenu(QMenu* options);
+  void BuildStandInMenu(QMenu* options);
+  void ShowStandInChoice();  // the menu's check on the grace in effect
+  QMenu* MENU_STANDIN = nullptr;
   // 再接続 and おまかせ: their menu items, the mark in the status bar and
   // their timers; the end of a connection told to the user.
   void BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu);
