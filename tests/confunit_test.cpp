@@ -225,6 +225,34 @@ TEST_F(SettingsTest, LanguageIsReadOnlyWhenItNamesOneAndSavedInItsOwnSection) {
   EXPECT_FALSE(File().LoadSoundSettings().enabled);
 }
 
+TEST_F(SettingsTest, StandInGraceIsKeptInItsOwnSection) {
+  const struct {
+    const char* file;
+    StandInSettings want;
+  } cases[] = {
+      {"", {true, 20}},
+      {"[STANDIN]\r\nSeconds=0\r\n", {true, 0}},
+      {"[standin]\r\nseconds=3600\r\n", {true, 3600}},
+      {"[STANDIN]\r\nSeconds=off\r\n", {false, 20}},
+      {"[STANDIN]\r\nSeconds=OFF\r\n", {false, 20}},
+      {"[STANDIN]\r\nSeconds=3601\r\n", {true, 20}},
+      {"[STANDIN]\r\nSeconds=-1\r\n", {true, 20}},
+      {"[STANDIN]\r\nSeconds=\r\n", {true, 20}},
+  };
+  for (const auto& c : cases) {
+    WriteFile(c.file);
+    EXPECT_EQ(File().LoadStandInSettings(), c.want) << c.file;
+  }
+  // The sections an old copy reads stay as they were.
+  WriteFile("[CONNECT]\r\nNick=a\r\n");
+  std::string error;
+  ASSERT_TRUE(File().SaveStandInSettings({false, 20}, error)) << error;
+  EXPECT_EQ(ReadFile(), "[CONNECT]\r\nNick=a\r\n\r\n[STANDIN]\r\nSeconds=off\r\n\r\n");
+  EXPECT_EQ(File().LoadConnectSettings().handle, "a");
+  ASSERT_TRUE(File().SaveStandInSettings({true, 5}, error)) << error;
+  EXPECT_EQ(File().LoadStandInSettings(), (StandInSettings{true, 5}));
+}
+
 TEST_F(SettingsTest, UnwritableFileReportsItsPath) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   chmod(dir.c_str(), 0500);

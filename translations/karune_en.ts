@@ -543,6 +543,39 @@ File &gt; Reconnect (Ctrl+R) connects again.</translation>
         <source>言語 (Language)</source>
         <translation>Language</translation>
     </message>
+    <message>
+        <source>%1（代打ち）</source>
+        <comment>a computer player holds the seat</comment>
+        <translation>%1 (computer)</translation>
+    </message>
+    <message>
+        <source>%1 が席に戻りました（%2の代わりは終わりです）</source>
+        <translation>%1 is back in their seat (%2 no longer stands in)</translation>
+    </message>
+    <message>
+        <source>%1 の席の%2が退席しました</source>
+        <translation>%2 left the seat of %1</translation>
+    </message>
+    <message>
+        <source>代打ち</source>
+        <translation>Stand-in</translation>
+    </message>
+    <message>
+        <source>ゲーム中に対戦者の接続が切れたとき、コンピューターが代わりに打つまでの時間（次にホストを始めたときから）</source>
+        <translation>How long a seat waits, when a player&apos;s connection ends during a game, before the computer plays it (from the next time you host)</translation>
+    </message>
+    <message>
+        <source>しない（ゲームは待ちます）</source>
+        <translation>Never (the game waits)</translation>
+    </message>
+    <message>
+        <source>すぐに</source>
+        <translation>At once</translation>
+    </message>
+    <message>
+        <source>%1 秒後</source>
+        <translation>After %1 seconds</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

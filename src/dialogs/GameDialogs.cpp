@@ -69,6 +69,11 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
   form.dialogs.reconnected = [this] { form2->Reconnected(); };
   form.SetRecordSettings(settings.LoadRecordSettings());
   form.SetIdleAutoPlay(settings.LoadAutoSettings().idleSeconds);
+  form.SetStandInSettings(settings.LoadStandInSettings());
+  form.dialogs.standInSettingsChanged = [this](const StandInSettings& s) {
+    std::string error;
+    if (!settings.SaveStandInSettings(s, error) && showMessage) showMessage(FromSjis(error));
+  };
   pickRecord = [this] {
     return QFileDialog::getOpenFileName(&form, tr("棋譜を開く"),
                                         QString::fromLocal8Bit(RecordsFolder()),
@@ -109,6 +114,7 @@ GameDialogs::~GameDialogs() {
   form.dialogs.gameEnded = nullptr;
   form.dialogs.confirmSettingsChanged = nullptr;
   form.dialogs.reconnected = nullptr;
+  form.dialogs.standInSettingsChanged = nullptr;
   form.dialogs.replay = nullptr;
   replay.reset();
 }

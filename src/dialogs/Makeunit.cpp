@@ -41,8 +41,8 @@ QPushButton* Button(QWidget* parent, const QString& caption, int x, int y, int w
 
 // The handle shows as text; the item keeps its Shift-JIS bytes, which go to
 // the game start unchanged.
-void AddHandle(QListWidget* list, const std::string& sjis) {
-  auto* it = new QListWidgetItem(FromSjis(sjis), list);
+void AddHandle(QListWidget* list, const std::string& sjis, const TForm1& main) {
+  auto* it = new QListWidgetItem(main.UserText(sjis), list);
   it->setData(Qt::UserRole, QByteArray(sjis.data(), static_cast<qsizetype>(sjis.size())));
 }
 
@@ -109,7 +109,7 @@ void TForm4::Open() {
   ListBox2->clear();
   const std::vector<ScoreEntry> users = main_.HostUsers();
   for (size_t i = 0; i < users.size(); ++i) {
-    AddHandle(i < MaxListed ? ListBox1 : ListBox2, users[i].handle);
+    AddHandle(i < MaxListed ? ListBox1 : ListBox2, users[i].handle, main_);
   }
   UpdateButtons();
   show();
@@ -222,7 +222,7 @@ void TForm4::UsersChanged() {
       it->pending = false;
       // One added before a cancel and a new opening may be listed already.
       if (isVisible() && !Listed(it->handle)) {
-        AddHandle(ListBox1->count() < MaxListed ? ListBox1 : ListBox2, it->handle);
+        AddHandle(ListBox1->count() < MaxListed ? ListBox1 : ListBox2, it->handle, main_);
         UpdateButtons();
       }
       ++it;

@@ -353,6 +353,30 @@ bool SettingsFile::SaveAutoSettings(const AutoSettings& s, std::string& error) c
   return Write(ini, error);
 }
 
+StandInSettings SettingsFile::LoadStandInSettings() const {
+  const IniFile ini = Read();
+  StandInSettings s;
+  const std::string* v = ini.Find("STANDIN", "Seconds");
+  if (!v) return s;
+  if (SameName(*v, "off")) {
+    s.on = false;
+    return s;
+  }
+  if (v->empty() || v->size() > 4) return s;
+  for (char c : *v) {
+    if (c < '0' || c > '9') return s;
+  }
+  const int n = std::atoi(v->c_str());
+  if (n <= StandInSettings::MaxSeconds) s.seconds = n;
+  return s;
+}
+
+bool SettingsFile::SaveStandInSettings(const StandInSettings& s, std::string& error) const {
+  IniFile ini = Read();
+  ini.Set("STANDIN", "Seconds", s.on ? std::to_string(s.seconds) : std::string("off"));
+  return Write(ini, error);
+}
+
 namespace {
 struct ConfirmKey {
   const char* key;

@@ -88,6 +88,9 @@ TForm1::TForm1(std::unique_ptr<CardsDLL> cardSet, QWidget* parent)
     : QMainWindow(parent), cards(std::move(cardSet)), view(seats, mainThread), game(view) {
   FormCreate();
   SetUpHandControls();
+  // A stand-in plays at the pace of the table the others watch.
+  standInBase.pacedReal = true;
+  standInBase.seed = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch());
 }
 
 TForm1::~TForm1() {
@@ -388,6 +391,7 @@ void TForm1::BuildMenu() {
                     &TForm1::MENU_SOUNDClick);
   BuildConfirmMenu(options);
   BuildLanguageMenu(options);
+  BuildStandInMenu(options);
   QMenu* help = bar->addMenu(tr("ヘルプ"));
   help->setFont(font);
   MENU_RULE =
@@ -402,7 +406,19 @@ void TForm1::BuildMenu() {
 // Connection and menus
 
 ConnectError TForm1::StartConnection(const ConnectSettings& settings) {
-  const ConnectError error = Client().StartConnection(settings);
+  ClientConnection& c = Client();
+  c.standIns = {};
+  standInHandles_.clear();
+  if (settings.hostMode) {
+    if (!standIns_) standIns_ = std::make_unique<bot::StandIns>(mainThread, standInBase);
+    std::optional<std::chrono::milliseconds> grace;
+    if (standInSettings_.on) grace = std::chrono::seconds(standInSettings_.seconds);
+    c.standIns = standIns_->Hooks(
+        c, grace, [this](const std::string& h, int seat, bool seated, bool returned) {
+          StandInChanged(h, seat, seated, returned);
+        });
+  }
+  const ConnectError error = c.StartConnection(settings);
   if (error.ok()) {
     // A new session: its own games and its own list of who is here.
     sessionGames_.clear();
@@ -534,11 +550,37 @@ void TForm1::SetStatusText(int panel, std::string_view text) {
   view.SetStatusText(panel, text);
 }
 
+bool TForm1::IsStandIn(const std::string& handle) const {
+  return std::find(standInHandles_.begin(), standInHandles_.end(), handle) != standInHandles_.end();
+}
+
+QString TForm1::UserText(const std::string& handle) const {
+  // Only in this window: the wire knows nothing of it.
+  return IsStandIn(handle)
+             ? tr("%1（代打ち）", "a computer player holds the seat").arg(FromSjis(handle))
+             : FromSjis(handle);
+}
+
+void TForm1::StandInChanged(const std::string& handle, int seat, bool seated, bool returned) {
+  standInHandles_.erase(std::remove(standInHandles_.begin(), standInHandles_.end(), handle),
+                        standInHandles_.end());
+  if (seated) standInHandles_.push_back(handle);
+  GameEvent e;
+  e.kind = GameEvent::StandIn;
+  e.seat = seat;
+  e.name = "\x83\x52\x83\x93\x83\x73\x83\x85\x81\x5b\x83\x5e\x81\x5b";  // コンピューター
+  e.otherName = handle;
+  e.gaveBack = !seated;
+  e.returned = returned;
+  OnGameEvent(e);
+  UserListChanged();
+}
+
 void TForm1::UserListChanged() {
   ListBox1->clear();
   if (!client) return;
   for (const std::string& u : client->lobby().users) {
-    auto* it = new QListWidgetItem(FromSjis(u), ListBox1);
+    auto* it = new QListWidgetItem(UserText(u), ListBox1);
     it->setSizeHint(QSize(0, 15));
   }
   if (dialogs.usersChanged) dialogs.usersChanged();
@@ -559,6 +601,9 @@ void TForm1::GameLineApplied(char kind) {
 }
 
 void TForm1::ConnectionEnded() {
+  // The host closed the stand-ins' connections with everyone's.
+  if (standIns_) standIns_->StopAll();
+  standInHandles_.clear();
   SetTurnStatus(QString());
   TellConnectionEnd();
   if (dialogs.connectionEnded) dialogs.connectionEnded();
@@ -1098,6 +1143,9 @@ QString EventText(const GameEvent& e) {
                                : TForm1::tr("ゲーム終了: %1"))
           .arg(Standing(e.result));
     case GameEvent::StandIn:
+      if (e.returned)
+        return TForm1::tr("%1 が席に戻りました（%2の代わりは終わりです）").arg(S(e.otherName), who);
+      if (e.gaveBack) return TForm1::tr("%1 の席の%2が退席しました").arg(S(e.otherName), who);
       return TForm1::tr("%1 が %2 の席に代わりに着きました").arg(who, S(e.otherName));
   }
   return QString();
@@ -1305,6 +1353,72 @@ void TForm1::MENU_LANGUAGEClick(Language language) {
   box->setModal(false);
   endMessage_ = box;
   box->show();
+}
+
+void TForm1::SetStandInSettings(const StandInSettings& settings) {
+  standInSettings_ = settings;
+  ShowStandInChoice();
+}
+
+void TForm1::BuildStandInMenu(QMenu* options) {
+  // The host's grace before a computer player takes a missing player's
+  // seat; a host started from now on uses it.
+  MENU_STANDIN = options->addMenu(tr("代打ち"));
+  QMenu* menu = MENU_STANDIN;
+  menu->setObjectName(QStringLiteral("MENU_STANDIN"));
+  menu->setFont(font());
+  menu->setToolTipsVisible(true);
+  menu->setToolTip(
+      tr("ゲーム中に対戦者の接続が切れたとき、コンピューターが代わりに打つまでの時間"
+         "（次にホストを始めたときから）"));
+  auto* group = new QActionGroup(menu);
+  const auto add = [this, menu, group](const QString& caption, const QString& name,
+                                       StandInSettings value) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    a->setCheckable(true);
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, value] {
+      if (standInSettings_ == value) return;
+      standInSettings_ = value;
+      if (dialogs.standInSettingsChanged) dialogs.standInSettingsChanged(value);
+    });
+  };
+  add(tr("しない（ゲームは待ちます）"), U("MENU_STANDIN_OFF"), {false, StandInSettings{}.seconds});
+  add(tr("すぐに"), U("MENU_STANDIN_0"), {true, 0});
+  for (int seconds : {10, 20, 60})
+    add(tr("%1 秒後").arg(seconds), U("MENU_STANDIN_%1").arg(seconds), {true, seconds});
+  ShowStandInChoice();
+}
+
+void TForm1::ShowStandInChoice() {
+  if (!MENU_STANDIN) return;
+  const QString name = standInSettings_.on ? U("MENU_STANDIN_%1").arg(standInSettings_.seconds)
+                                           : U("MENU_STANDIN_OFF");
+  QAction* other = nullptr;
+  bool named = false;
+  for (QAction* a : MENU_STANDIN->actions()) {
+    if (a->objectName() == U("MENU_STANDIN_OTHER")) {
+      other = a;
+      continue;
+    }
+    a->setChecked(a->objectName() == name);
+    named = named || a->objectName() == name;
+  }
+  // A value from the file that no item names gets an item of its own.
+  if (named) {
+    if (other) other->setVisible(false);
+    return;
+  }
+  if (!other) {
+    other = MENU_STANDIN->addAction(QString());
+    other->setObjectName(U("MENU_STANDIN_OTHER"));
+    other->setCheckable(true);
+    MENU_STANDIN->actions().front()->actionGroup()->addAction(other);
+  }
+  other->setText(tr("%1 秒後").arg(standInSettings_.seconds));
+  other->setVisible(true);
+  other->setChecked(true);
 }
 
 }  // namespace karune

@@ -14,10 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bot/StandIns.h"
 #include "client/Guesunit.h"
 #include "client/Lobby.h"
 #include "game/Game.h"
 #include "host/Userctl.h"
+#include "settings/Confunit.h"
 #include "table/Cardsdll.h"
 #include "table/Drawing.h"
 #include "table/QtMainThread.h"
@@ -79,6 +81,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
     // The user has turned a question off; the dialogs keep it in the file.
     std::function<void(const ConfirmSettings&)> confirmSettingsChanged;
     std::function<void()> reconnected;  // 再接続 has started a connection
+    // The user has chosen another stand-in grace; the dialogs keep it in the file.
+    std::function<void(const StandInSettings&)> standInSettingsChanged;
   } dialogs;
   // The questions asked before a step that cannot be taken back.
   ConfirmSettings confirmSettings;
@@ -139,6 +143,18 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   // おまかせ turns itself on after this many seconds of one's own turn
   // without a move; 0 never.
   void SetIdleAutoPlay(int seconds);
+  // Stand-ins, in host mode: how long a seat whose player has left waits for
+  // a computer player; read when the host starts.
+  void SetStandInSettings(const StandInSettings& settings);
+  const StandInSettings& standInSettings() const { return standInSettings_; }
+  // The stand-ins' own settings (strategy, pacing), for tests to shorten.
+  bot::BotSettings standInBase;
+  // Whether a computer player holds that user's seat now (host only): the
+  // user list and the player selection mark it.
+  bool IsStandIn(const std::string& handle) const;
+  // How a user shows in a list: the handle, marked when a stand-in plays it.
+  QString UserText(const std::string& handle) const;
+  bot::StandIns* standIns() const { return standIns_.get(); }
 
   // The language of the window's texts: the one in effect is checked in
   // the language menu. Choosing another keeps it through saveLanguage (which
@@ -225,6 +241,9 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   bool GameAtStake() const;
   void BuildConfirmMenu(QMenu* options);
   void BuildLanguageMenu(QMenu* options);
+  void BuildStandInMenu(QMenu* options);
+  void ShowStandInChoice();  // the menu's check on the grace in effect
+  QMenu* MENU_STANDIN = nullptr;
   // 再接続 and おまかせ: their menu items, the mark in the status bar and
   // their timers; the end of a connection told to the user.
   void BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu);
@@ -284,7 +303,12 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
 
   std::unique_ptr<UserCTL> registry;
   SoundSettings soundSettings;  // in effect while no sound dialog supplies them
+  // Goes after the connection: the host's last calls may still reach it.
+  std::unique_ptr<bot::StandIns> standIns_;
   std::unique_ptr<ClientConnection> client;
+  StandInSettings standInSettings_;
+  std::vector<std::string> standInHandles_;  // seated now, as the host told
+  void StandInChanged(const std::string& handle, int seat, bool seated, bool returned);
 
   QAction* MENU_RECONNECT = nullptr;
   QAction* MENU_AUTO = nullptr;
