@@ -550,6 +550,11 @@ void TForm1::SetStatusText(int panel, std::string_view text) {
   view.SetStatusText(panel, text);
 }
 
+namespace {
+// Who takes a seat in the event log's line, Shift-JIS: コンピューター.
+constexpr char StandInName[] = "\x83\x52\x83\x93\x83\x73\x83\x85\x81\x5b\x83\x5e\x81\x5b";
+}  // namespace
+
 bool TForm1::IsStandIn(const std::string& handle) const {
   return std::find(standInHandles_.begin(), standInHandles_.end(), handle) != standInHandles_.end();
 }
@@ -568,7 +573,7 @@ void TForm1::StandInChanged(const std::string& handle, int seat, bool seated, bo
   GameEvent e;
   e.kind = GameEvent::StandIn;
   e.seat = seat;
-  e.name = "\x83\x52\x83\x93\x83\x73\x83\x85\x81\x5b\x83\x5e\x81\x5b";  // コンピューター
+  e.name = StandInName;
   e.otherName = handle;
   e.gaveBack = !seated;
   e.returned = returned;
@@ -579,6 +584,17 @@ void TForm1::StandInChanged(const std::string& handle, int seat, bool seated, bo
 void TForm1::UserListChanged() {
   ListBox1->clear();
   if (!client) return;
+  // A client only heard the stand-in say so; once its connection ends (its
+  // player took the seat back, or the game ended) it is not one any more.
+  if (!client->isHost()) {
+    const auto& users = client->lobby().users;
+    standInHandles_.erase(std::remove_if(standInHandles_.begin(), standInHandles_.end(),
+                                         [&](const std::string& h) {
+                                           return std::find(users.begin(), users.end(), h) ==
+                                                  users.end();
+                                         }),
+                          standInHandles_.end());
+  }
   for (const std::string& u : client->lobby().users) {
     auto* it = new QListWidgetItem(UserText(u), ListBox1);
     it->setSizeHint(QSize(0, 15));
@@ -588,6 +604,29 @@ void TForm1::UserListChanged() {
 
 void TForm1::ChatLineAdded(std::string_view text) {
   AppendChatLine(text);
+  NoticeStandInSaying(text);
+}
+
+void TForm1::NoticeStandInSaying(std::string_view text) {
+  // The host knows its stand-ins; a client learns of one only from what it
+  // says once it has the seat, the one sign every copy gets.
+  if (!client || client->isHost() || !game.gameRunning || !game.players) return;
+  const size_t mark = text.find("> ");
+  if (mark == std::string_view::npos || text.substr(mark + 2) != bot::StandInChatText) return;
+  const std::string handle(text.substr(0, mark));
+  if (IsStandIn(handle)) return;
+  int seat = -1;
+  for (int i = 0; i < game.players->count; ++i)
+    if ((*game.players)[i].name == handle) seat = i;
+  if (seat < 0) return;
+  standInHandles_.push_back(handle);
+  GameEvent e;
+  e.kind = GameEvent::StandIn;
+  e.seat = seat;
+  e.name = StandInName;
+  e.otherName = handle;
+  OnGameEvent(e);
+  UserListChanged();
 }
 
 void TForm1::ScoreListChanged() {

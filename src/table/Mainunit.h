@@ -309,6 +309,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   StandInSettings standInSettings_;
   std::vector<std::string> standInHandles_;  // seated now, as the host told
   void StandInChanged(const std::string& handle, int seat, bool seated, bool returned);
+  // A client marks a seated user whose chat is the stand-in's words.
+  void NoticeStandInSaying(std::string_view text);
 
   QAction* MENU_RECONNECT = nullptr;
   QAction* MENU_AUTO = nullptr;
