@@ -377,10 +377,15 @@ TEST_F(HeavyChat, StoppedReaderWhileOthersPlayAndChat) {
   for (Copy* c : {&host, a.get(), b.get()}) c->AutoPlay(true);
 
   // Steady chat, not a flood: the readers keep up, the stalled one does not.
+  // The talker stays only a few lines ahead of the slowest reader, so that
+  // a loaded machine never lets a player fall a queue limit behind (it would
+  // be dropped as well, rightly, and its game would wait for it).
   std::atomic<bool> stop{false};
   std::thread chat([&] {
     const std::string text(3000, 'z');
-    while (!stop) {
+    const auto seen = [&](Copy& c) { return c.On([&] { return c.chat.size(); }); };
+    for (size_t sent = 0; !stop; ++sent) {
+      while (!stop && sent > std::min(seen(*a), seen(*b)) + 16) std::this_thread::sleep_for(1ms);
       talker->SendLine("C" + text);
       std::this_thread::sleep_for(std::chrono::microseconds(2000 * kScale));
     }
