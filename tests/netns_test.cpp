@@ -153,6 +153,7 @@ bool HostHasStandIns() {
 
 TEST_F(Table, ACutPlayerIsAnnouncedPlayedForAndTakesItsSeatBack) {
   if (!HostHasStandIns()) GTEST_SKIP() << "karune-bot --serve has no --stand-in here";
+  if (!lan_.CanCut()) GTEST_SKIP() << lan_.why;
   const Lines seats = {"h", "p1", "p2", "p3", "p4", "p5"};
   constexpr int kCut = 3;  // p3, in member 3
   LanProgram* host = StartHost(seats, {"--games", "2", "--stand-in", "0"});
@@ -219,6 +220,7 @@ class LostHost : public Table, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(LostHost, ClientExitsThreeSayingSo) {
   const bool seated = GetParam();
+  if (!lan_.CanCut()) GTEST_SKIP() << lan_.why;
   LanProgram* host = StartHost({"h", "p1", "p2"}, {"--games", "1000"});
   ASSERT_TRUE(host) << lan_.why;
   LanProgram& p1 = StartClient(1, "p1");

@@ -288,36 +288,38 @@ class NetnsLan {
     return true;
   }
 
-  // Drops the member's frames from now on: all of them, or with `peer` only
-  // those between the two.
-  bool Cut(int member, int peer = -1) {
+  // Makes ready for cuts, before anything depends on them.
+  bool CanCut() {
+    if (tableMade_) return true;
     if (Found("nft").empty()) {
       why = "no nft (nftables)";
       return false;
     }
+    tableMade_ = Nft(
+        "add table bridge karune\n"
+        "add chain bridge karune cut { type filter hook forward priority 0; policy accept; }\n");
+    if (!tableMade_) why = "nft cannot filter on a bridge here";
+    return tableMade_;
+  }
+
+  // Drops the member's frames from now on: all of them, or with `peer` only
+  // those between the two.
+  bool Cut(int member, int peer = -1) {
+    if (!CanCut()) return false;
+    const std::string a = "\"" + Port(member) + "\"";
     std::string rules;
-    const std::string a = Port(member);
     if (peer < 0) {
-      rules = "add rule bridge karune cut iifname \"" + a + "\" drop\n" +
-              "add rule bridge karune cut oifname \"" + a + "\" drop\n";
+      rules = "add rule bridge karune cut iifname " + a + " drop\n" +
+              "add rule bridge karune cut oifname " + a + " drop\n";
     } else {
-      const std::string b = Port(peer);
-      rules = "add rule bridge karune cut iifname \"" + a + "\" oifname \"" + b + "\" drop\n" +
-              "add rule bridge karune cut iifname \"" + b + "\" oifname \"" + a + "\" drop\n";
+      const std::string b = "\"" + Port(peer) + "\"";
+      rules = "add rule bridge karune cut iifname " + a + " oifname " + b + " drop\n" +
+              "add rule bridge karune cut iifname " + b + " oifname " + a + " drop\n";
     }
-    if (!tableMade_) {
-      rules =
-          "add table bridge karune\n"
-          "add chain bridge karune cut { type filter hook forward priority 0; policy accept; }\n" +
-          rules;
-    }
-    const std::string file = dir_ + "/cut.nft";
-    std::ofstream(file) << rules;
-    if (!Run(In() + "nft -f " + file)) {
-      why = "nft refused the rules (no bridge filtering in this kernel?)";
+    if (!Nft(rules)) {
+      why = "nft refused the rules";
       return false;
     }
-    tableMade_ = true;
     return true;
   }
   // Every cut heals.
@@ -348,6 +350,11 @@ class NetnsLan {
     return *programs_.back();
   }
   std::string In() const { return "ip netns exec " + hub_ + " "; }
+  bool Nft(const std::string& rules) const {
+    const std::string file = dir_ + "/rules.nft";
+    std::ofstream(file) << rules;
+    return Run(In() + "nft -f " + file);
+  }
   // The member's port on br0.
   std::string Port(int member) const {
     const bool slowed = std::find(slowed_.begin(), slowed_.end(), member) != slowed_.end();
