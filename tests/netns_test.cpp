@@ -183,35 +183,47 @@ TEST_F(Table, ACutPlayerIsAnnouncedPlayedForAndTakesItsSeatBack) {
   EXPECT_EQ(gone.status(), 3) << gone.ErrText();
   EXPECT_TRUE(gone.FindErr("link lost: the connection to the host failed during a game"))
       << gone.ErrText();
-  EXPECT_TRUE(gone.out().empty()) << "it never saw the first game end";
+  // The stand-in plays the seat to the end, and every copy still in sees the
+  // same end.
+  ASSERT_TRUE(lan_.WaitFor([&] { return !host->out().empty(); }, 60s)) << host->ErrText();
+  const auto firstEnd = host->out().front().at;
+  const std::string first = host->out().front().text;
+  const std::vector<LanProgram*> others = {players[1], players[2], players[4], players[5]};
+  ASSERT_TRUE(lan_.WaitFor(
+      [&] {
+        for (LanProgram* p : others) {
+          if (p->out().empty()) return false;
+        }
+        return true;
+      },
+      10s));
+  for (LanProgram* p : others) EXPECT_EQ(p->out().front().text, first) << p->ErrText();
+  EXPECT_TRUE(gone.out().empty()) << "the cut copy never saw that end";
 
-  // Back under its handle, a new process on the healed link: it takes its
-  // seat back in the game still running, or in the next.
+  // Back under its handle, a new process on the healed link: the next game
+  // waits for it and seats it.
   ASSERT_TRUE(lan_.Heal());
   LanProgram& back = StartClient(kCut, "p3");
-  players.push_back(&back);
-  ASSERT_TRUE(lan_.WaitFor([&] { return host->out().size() >= 2; }, 120s)) << host->ErrText();
-  std::vector<LanProgram*> remaining = {host,       players[1], players[2],
-                                        players[4], players[5], &back};
-  ASSERT_TRUE(Ended(remaining, 30s));
+  std::vector<LanProgram*> remaining = others;
+  remaining.push_back(host);
+  remaining.push_back(&back);
+  ASSERT_TRUE(Ended(remaining, 90s)) << host->ErrText();
   EXPECT_EQ(host->status(), 0) << host->ErrText();
   const Lines expected = host->OutTexts();
   ASSERT_EQ(expected.size(), 2u);
-  EXPECT_NE(expected[0].find(" p3="), std::string::npos) << "the stand-in finished the seat";
-  for (int m : {1, 2, 4, 5}) {
-    LanProgram& p = *players[static_cast<size_t>(m)];
-    EXPECT_EQ(p.OutTexts(), expected) << "p" << m << ": " << p.ErrText();
+  for (LanProgram* p : others) {
+    EXPECT_EQ(p->OutTexts(), expected) << p->ErrText();
     // Without --games, a client stays until the host has gone.
-    EXPECT_EQ(p.status(), 3) << p.ErrText();
+    EXPECT_EQ(p->status(), 3) << p->ErrText();
   }
   EXPECT_EQ(back.status(), 3) << "not refused, and in until the host went: " << back.ErrText();
-  ASSERT_FALSE(back.out().empty()) << back.ErrText();
-  EXPECT_EQ(Unnumbered(back.out().back().text), Unnumbered(expected.back()))
-      << "it played the second game in its seat";
+  ASSERT_EQ(back.out().size(), 1u) << back.ErrText();
+  EXPECT_EQ(Unnumbered(back.out().front().text), Unnumbered(expected.back()));
   std::printf(
-      "cut player p3: the host announced it after %.1f s, its stand-in spoke after "
-      "%.1f s, the cut copy gave up after %.1f s\n",
-      Seconds(announced - cut), Seconds(standIn - cut), Seconds(gone.err().back().at - cut));
+      "cut player p3: announced by the host after %.1f s, its stand-in spoke after %.1f s, "
+      "the cut copy gave up after %.1f s, the game ended after %.1f s\n",
+      Seconds(announced - cut), Seconds(standIn - cut), Seconds(gone.err().back().at - cut),
+      Seconds(firstEnd - cut));
 }
 
 // The host's link to one client is cut; the rest of the network is whole.
