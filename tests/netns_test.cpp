@@ -6,6 +6,7 @@
 // wirefilter, and nft for the cuts; a case skips, saying why, without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -47,6 +48,11 @@ class Table : public ::testing::Test {
   void SetUp() override {
     if (!lan_.ok()) GTEST_SKIP() << lan_.why;
     if (!lan_.Slow(0, "80+20")) GTEST_SKIP() << lan_.why;
+    // 60 ms at least each way, whatever else the machine is doing; the
+    // first handshake also waits for the address resolution.
+    lan_.Handshake(1, 0);
+    roundTrip_ = lan_.Handshake(1, 0);
+    ASSERT_GE(roundTrip_, 120ms) << "the host's link is not slowed";
   }
 
   // The host, with --log, once it listens; nullptr if it did not start.
@@ -67,18 +73,9 @@ class Table : public ::testing::Test {
   }
 
   LanProgram& StartClient(int member, const std::string& handle, const Lines& more = {}) {
-    Lines args = {KARUNE_BOT_PATH,
-                  "--connect",
-                  lan_.Address(0),
-                  "--port",
-                  std::to_string(port_),
-                  "--handle",
-                  handle,
-                  "--seed",
-                  std::to_string(member * 7 + 1),
-                  "--think",
-                  "4",
-                  "--log"};
+    Lines args = {KARUNE_BOT_PATH, "--connect", lan_.Address(0), "--handle", handle, "--log"};
+    args.insert(args.end(), {"--port", std::to_string(port_), "--think", "4"});
+    args.insert(args.end(), {"--seed", std::to_string(member * 7 + 1)});
     args.insert(args.end(), more.begin(), more.end());
     return lan_.Start(member, args);
   }
@@ -108,6 +105,7 @@ class Table : public ::testing::Test {
 
   NetnsLan lan_{kMembers};
   int port_ = 0;
+  std::chrono::microseconds roundTrip_{};
 };
 
 TEST_F(Table, SixSeatsOverADelayedLinkPrintTheSameLines) {
@@ -123,7 +121,10 @@ TEST_F(Table, SixSeatsOverADelayedLinkPrintTheSameLines) {
     all.push_back(&StartClient(m, handle, {"--games", std::to_string(kGames)}));
   }
   ASSERT_TRUE(AllIn(*host, {"p1", "p2", "p3", "p4", "p5", "w"})) << host->ErrText();
-  const auto seated = Clock::now();
+  // The first game starts once the host has seen the last seat's login.
+  auto seated = begin;
+  for (size_t i = 1; i < seats.size(); ++i)
+    seated = std::max(seated, host->FindErr("karune-bot: L " + seats[i])->at);
   ASSERT_TRUE(lan_.WaitFor([&] { return host->out().size() >= kGames; }, 150s)) << host->ErrText();
   const auto first = host->out().front().at, last = host->out().back().at;
   ASSERT_TRUE(Ended(all, 30s));
@@ -137,8 +138,10 @@ TEST_F(Table, SixSeatsOverADelayedLinkPrintTheSameLines) {
     EXPECT_NE(expected.front().find(" " + h + "="), std::string::npos) << expected.front();
   }
   std::printf(
-      "6 seats, 80+-20 ms each way to the host: logins %.1f s, game 1 %.1f s, game 2 %.1f s\n",
-      Seconds(seated - begin), Seconds(first - seated), Seconds(last - first));
+      "6 seats, 80+-20 ms each way to the host (a handshake %.0f ms): logins %.1f s, game 1 "
+      "%.1f s, game 2 %.1f s\n",
+      Seconds(roundTrip_) * 1000, Seconds(seated - begin), Seconds(first - seated),
+      Seconds(last - first));
 }
 
 // Whether the host's karune-bot plays for a seat whose player is gone.

@@ -14,11 +14,14 @@
 // and wirefilter, cuts nft; `why` says what is missing.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace karune::testing {
@@ -325,6 +329,42 @@ class NetnsLan {
   // Every cut heals.
   bool Heal() { return !tableMade_ || Run(In() + "nft flush chain bridge karune cut"); }
 
+  // How long a TCP handshake from one member to another takes: one round
+  // trip, with the delays on the way. Negative if there was none.
+  std::chrono::microseconds Handshake(int from, int to) {
+    int listener = -1, port = 0;
+    Inside(to, [&] {
+      listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      inet_pton(AF_INET, Address(to).c_str(), &a.sin_addr);
+      socklen_t size = sizeof a;
+      if (listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+          listen(listener, 4) == 0 &&
+          getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) == 0) {
+        port = ntohs(a.sin_port);
+      }
+    });
+    std::chrono::microseconds took{-1};
+    if (port > 0) {
+      Inside(from, [&] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const timeval limit{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, Address(to).c_str(), &a.sin_addr);
+        const auto begin = Clock::now();
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+          took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin);
+        if (fd >= 0) close(fd);
+      });
+    }
+    if (listener >= 0) close(listener);
+    return took;
+  }
+
   // A program inside the member, owned by the network.
   LanProgram& Start(int member, const std::vector<std::string>& argv) {
     return Start(Namespace(member), argv);
@@ -350,6 +390,18 @@ class NetnsLan {
     return *programs_.back();
   }
   std::string In() const { return "ip netns exec " + hub_ + " "; }
+  // Runs fn on a thread of its own inside the member: the sockets it makes
+  // stay there.
+  void Inside(int member, const std::function<void()>& fn) const {
+    std::thread t([&] {
+      const int ns = open(("/run/netns/" + Namespace(member)).c_str(), O_RDONLY | O_CLOEXEC);
+      if (ns < 0) return;
+      const bool entered = setns(ns, CLONE_NEWNET) == 0;
+      close(ns);
+      if (entered) fn();
+    });
+    t.join();
+  }
   bool Nft(const std::string& rules) const {
     const std::string file = dir_ + "/rules.nft";
     std::ofstream(file) << rules;
