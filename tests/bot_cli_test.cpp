@@ -622,7 +622,7 @@ TEST(Program, LogWritesLobbyLinesToStandardError) {
     testing::RawClient probe(port);
     probe.SendLine("Lprobe");
     ASSERT_TRUE(host.WaitForError("karune-bot: L probe\n")) << host.err;
-    probe.SendLine("C\x91\xbe\x98\x59");  // 太郎 in Shift-JIS
+    probe.SendLine("C\x1b$BB@O:\x1b(B");  // 太郎 in its ISO-2022-JP wire form
     ASSERT_TRUE(host.WaitForError("karune-bot: C probe> \xe5\xa4\xaa\xe9\x83\x8e\n")) << host.err;
   }
   ASSERT_TRUE(host.WaitForError("karune-bot: O probe\n")) << host.err;

@@ -154,8 +154,18 @@ bool HostHasStandIns() {
   return text.find("--stand-in") != std::string::npos;
 }
 
-TEST_F(Table, ACutPlayerIsAnnouncedPlayedForAndTakesItsSeatBack) {
-  if (!HostHasStandIns()) GTEST_SKIP() << "karune-bot --serve has no --stand-in here";
+// The cut player comes back as soon as it has given up, likely while its
+// stand-in still plays, or once the game is over.
+class CutPlayer : public Table, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!HostHasStandIns()) GTEST_SKIP() << "karune-bot --serve has no --stand-in here";
+    Table::SetUp();
+  }
+};
+
+TEST_P(CutPlayer, IsAnnouncedPlayedForAndTakesItsSeatBack) {
+  const bool backAtOnce = GetParam();
   if (!lan_.CanCut()) GTEST_SKIP() << lan_.why;
   const Lines seats = {"h", "p1", "p2", "p3", "p4", "p5"};
   constexpr int kCut = 3;  // p3, in member 3
@@ -186,6 +196,13 @@ TEST_F(Table, ACutPlayerIsAnnouncedPlayedForAndTakesItsSeatBack) {
   EXPECT_EQ(gone.status(), 3) << gone.ErrText();
   EXPECT_TRUE(gone.FindErr("link lost: the connection to the host failed during a game"))
       << gone.ErrText();
+  // Back under its handle, a new process on the healed link.
+  LanProgram* back = nullptr;
+  const auto comeBack = [&] {
+    EXPECT_TRUE(lan_.Heal());
+    back = &StartClient(kCut, "p3");
+  };
+  if (backAtOnce) comeBack();
   // The stand-in plays the seat to the end, and every copy still in sees the
   // same end.
   ASSERT_TRUE(lan_.WaitFor([&] { return !host->out().empty(); }, 60s)) << host->ErrText();
@@ -202,14 +219,12 @@ TEST_F(Table, ACutPlayerIsAnnouncedPlayedForAndTakesItsSeatBack) {
       10s));
   for (LanProgram* p : others) EXPECT_EQ(p->out().front().text, first) << p->ErrText();
   EXPECT_TRUE(gone.out().empty()) << "the cut copy never saw that end";
+  if (!backAtOnce) comeBack();
 
-  // Back under its handle, a new process on the healed link: the next game
-  // waits for it and seats it.
-  ASSERT_TRUE(lan_.Heal());
-  LanProgram& back = StartClient(kCut, "p3");
+  // It takes its seat back in the running game or the next, which waits for it.
   std::vector<LanProgram*> remaining = others;
   remaining.push_back(host);
-  remaining.push_back(&back);
+  remaining.push_back(back);
   ASSERT_TRUE(Ended(remaining, 90s)) << host->ErrText();
   EXPECT_EQ(host->status(), 0) << host->ErrText();
   const Lines expected = host->OutTexts();
@@ -219,15 +234,24 @@ TEST_F(Table, ACutPlayerIsAnnouncedPlayedForAndTakesItsSeatBack) {
     // Without --games, a client stays until the host has gone.
     EXPECT_EQ(p->status(), 3) << p->ErrText();
   }
-  EXPECT_EQ(back.status(), 3) << "not refused, and in until the host went: " << back.ErrText();
-  ASSERT_EQ(back.out().size(), 1u) << back.ErrText();
-  EXPECT_EQ(Unnumbered(back.out().front().text), Unnumbered(expected.back()));
+  EXPECT_EQ(back->status(), 3) << "not refused, and in until the host went: " << back->ErrText();
+  const Lines seen = back->OutTexts();
+  ASSERT_TRUE(seen.size() == 1 || seen.size() == 2) << back->ErrText();
+  if (!backAtOnce) {
+    EXPECT_EQ(seen.size(), 1u) << "it came after the first game";
+  }
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(Unnumbered(seen[i]), Unnumbered(expected[expected.size() - seen.size() + i]));
+  }
   std::printf(
       "cut player p3: announced by the host after %.1f s, its stand-in spoke after %.1f s, "
-      "the cut copy gave up after %.1f s, the game ended after %.1f s\n",
+      "the cut copy gave up after %.1f s, the game ended after %.1f s; back %s\n",
       Seconds(announced - cut), Seconds(standIn - cut), Seconds(gone.err().back().at - cut),
-      Seconds(firstEnd - cut));
+      Seconds(firstEnd - cut), seen.size() == 2 ? "in the running game" : "for the next game");
 }
+
+INSTANTIATE_TEST_SUITE_P(Back, CutPlayer, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "AtOnce" : "AfterTheGame"; });
 
 // The host's link to one client is cut; the rest of the network is whole.
 // The client, seated or watching, says it lost the host.
