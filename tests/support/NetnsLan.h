@@ -10,11 +10,13 @@
 // Everything goes with the object: programs are killed and reaped, the
 // namespaces and the files deleted. Should the test process die first, its
 // programs die with it (parent-death signal; the switch and the filter also
-// see their standard input end). Needs root and ip; delay needs vde_switch
-// and wirefilter, cuts nft; `why` says what is missing.
+// see their standard input end), and the next network made deletes its
+// namespaces. Needs root and ip; delay needs vde_switch and wirefilter, cuts
+// nft; `why` says what is missing.
 #pragma once
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -214,6 +216,7 @@ class NetnsLan {
     }
     char dir[] = "/tmp/karune-lan-XXXXXX";
     if (const char* made = mkdtemp(dir)) dir_ = made;
+    SweepDead();
     // Left over by an earlier run that died under the same process id.
     for (const std::string& n : Namespaces()) Run("ip netns del " + n);
     bool ok = Run("ip netns add " + hub_) && Run(In() + "ip link set lo up") &&
@@ -416,6 +419,21 @@ class NetnsLan {
     std::vector<std::string> all = names_;
     all.push_back(hub_);
     return all;
+  }
+  // The namespaces of runs that were killed before they could delete them
+  // (a test's time-out): named for a process that is gone.
+  static void SweepDead() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("karune", 0) != 0) continue;
+      size_t end = 6;
+      while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+      const std::string rest = name.substr(end);
+      if (end == 6 || end - 6 > 9 || (rest != "hub" && rest.rfind('m', 0) != 0)) continue;
+      const pid_t pid = static_cast<pid_t>(std::stol(name.substr(6, end - 6)));
+      if (kill(pid, 0) != 0 && errno == ESRCH) Run("ip netns del " + name);
+    }
   }
   // The tool's path, empty if there is none.
   static std::string Found(const std::string& tool) {
