@@ -1,8 +1,8 @@
 // A small Ethernet of network namespaces of the test's own: a hub namespace
 // holds a bridge, and each member namespace hangs on it by a veth pair whose
 // far end is its eth0, at 10.214.0.(member + 1). One member's link can be
-// slowed both ways: this kernel has no netem, so the link runs through a
-// vde_switch and a wirefilter in the hub. nft rules on the hub's bridge drop
+// slowed both ways: not every kernel has netem, so the link runs through
+// a vde_switch and a wirefilter in the hub. nft rules on the hub's bridge drop
 // a member's frames, all of them or only those to and from one other member:
 // a partition that neither end hears of. Programs run inside a member, their
 // output read line by line with the time each line came.
@@ -214,8 +214,9 @@ class NetnsLan {
       why = "no ip command (iproute2)";
       return;
     }
-    char dir[] = "/tmp/karune-lan-XXXXXX";
-    if (const char* made = mkdtemp(dir)) dir_ = made;
+    std::error_code noTemp;
+    std::string dir = (std::filesystem::temp_directory_path(noTemp) / "karune-lan-XXXXXX").string();
+    if (!noTemp && mkdtemp(dir.data())) dir_ = dir;
     SweepDead();
     // Left over by an earlier run that died under the same process id.
     for (const std::string& n : Namespaces()) Run("ip netns del " + n);
