@@ -89,7 +89,7 @@ class Table : public ::testing::Test {
           }
           return true;
         },
-        60s);
+        30s);
   }
 
   bool Ended(const std::vector<LanProgram*>& programs, Clock::duration timeout) {
@@ -125,7 +125,7 @@ TEST_F(Table, SixSeatsOverADelayedLinkPrintTheSameLines) {
   auto seated = begin;
   for (size_t i = 1; i < seats.size(); ++i)
     seated = std::max(seated, host->FindErr("karune-bot: L " + seats[i])->at);
-  ASSERT_TRUE(lan_.WaitFor([&] { return host->out().size() >= kGames; }, 150s)) << host->ErrText();
+  ASSERT_TRUE(lan_.WaitFor([&] { return host->out().size() >= kGames; }, 90s)) << host->ErrText();
   const auto first = host->out().front().at, last = host->out().back().at;
   ASSERT_TRUE(Ended(all, 30s));
   const Lines expected = host->OutTexts();
@@ -188,7 +188,7 @@ TEST_P(CutPlayer, IsAnnouncedPlayedForAndTakesItsSeatBack) {
   EXPECT_LT(announced - cut, 30s);
   ASSERT_TRUE(lan_.WaitFor([&] { return players[1]->FindErr(left) != nullptr; }, 10s))
       << "the others see it go: " << players[1]->ErrText();
-  ASSERT_TRUE(lan_.WaitFor([&] { return players[1]->FindErr(kStandInChat) != nullptr; }, 30s))
+  ASSERT_TRUE(lan_.WaitFor([&] { return players[1]->FindErr(kStandInChat) != nullptr; }, 15s))
       << players[1]->ErrText();
   const auto standIn = players[1]->FindErr(kStandInChat)->at;
   // The cut copy itself: the host is lost to it in the middle of the game.
@@ -203,9 +203,9 @@ TEST_P(CutPlayer, IsAnnouncedPlayedForAndTakesItsSeatBack) {
     back = &StartClient(kCut, "p3");
   };
   if (backAtOnce) comeBack();
-  // The stand-in plays the seat to the end, and every copy still in sees the
-  // same end.
-  ASSERT_TRUE(lan_.WaitFor([&] { return !host->out().empty(); }, 60s)) << host->ErrText();
+  // The seat is played to the end, by the stand-in or by the player back in
+  // it, and every copy still in sees the same end.
+  ASSERT_TRUE(lan_.WaitFor([&] { return !host->out().empty(); }, 40s)) << host->ErrText();
   const auto firstEnd = host->out().front().at;
   const std::string first = host->out().front().text;
   const std::vector<LanProgram*> others = {players[1], players[2], players[4], players[5]};
@@ -225,7 +225,7 @@ TEST_P(CutPlayer, IsAnnouncedPlayedForAndTakesItsSeatBack) {
   std::vector<LanProgram*> remaining = others;
   remaining.push_back(host);
   remaining.push_back(back);
-  ASSERT_TRUE(Ended(remaining, 90s)) << host->ErrText();
+  ASSERT_TRUE(Ended(remaining, 60s)) << host->ErrText();
   EXPECT_EQ(host->status(), 0) << host->ErrText();
   const Lines expected = host->OutTexts();
   ASSERT_EQ(expected.size(), 2u);
@@ -267,7 +267,7 @@ TEST_P(LostHost, ClientExitsThreeSayingSo) {
   LanProgram& w = StartClient(3, "w");
   LanProgram& target = seated ? p1 : w;
   ASSERT_TRUE(AllIn(*host, {"p1", "p2", "w"})) << host->ErrText();
-  ASSERT_TRUE(lan_.WaitFor([&] { return !target.out().empty(); }, 60s))
+  ASSERT_TRUE(lan_.WaitFor([&] { return !target.out().empty(); }, 40s))
       << "a first game: " << target.ErrText();
   ASSERT_TRUE(lan_.Cut(seated ? 1 : 3, 0)) << lan_.why;
   const auto cut = Clock::now();
