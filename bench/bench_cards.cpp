@@ -1,5 +1,6 @@
 // Building the whole card image set at start-up: 66 full-size images drawn or
-// decoded, 66 small ones cut, the deck shuffled.
+// decoded, 66 small ones cut, the deck shuffled; and its pictures for a
+// screen of pixel ratio 2.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +25,26 @@ void BM_BuildAll132Images(benchmark::State& state) {
                 ms / static_cast<double>(state.iterations()), "ms", false, 10, 2, ""});
 }
 BENCHMARK(BM_BuildAll132Images)->Unit(benchmark::kMillisecond);
+
+// The same pictures for a screen of pixel ratio 2, drawn the first time a
+// card is drawn there: four times the pixels, the own set drawn anew.
+void BM_BuildAll132ImagesAtRatio2(benchmark::State& state) {
+  uint32_t seed = 1;
+  double ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CardsDLL cards(QString(), seed++);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(cards.SmallImages(2)[65].constBits());
+    ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.SetLabel("goal: < 40 ms");
+  bench::Later({"card images: all 132 built for pixel ratio 2",
+                ms / static_cast<double>(state.iterations()), "ms", false, 40, 2, ""});
+}
+BENCHMARK(BM_BuildAll132ImagesAtRatio2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace karune

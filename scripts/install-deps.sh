@@ -14,7 +14,7 @@ PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-ipafont-gothic clang-format \
   dpkg-dev file lintian appstream desktop-file-utils \
   libavahi-client-dev avahi-daemon dbus-daemon qt6-translations-l10n iproute2 \
-  vde2 nftables"
+  qt6-l10n-tools qt6-tools-dev vde2 nftables"
 if [ "${1:-}" = fuzz ]; then
   PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 fi

@@ -639,6 +639,37 @@ TEST(Program, LogWritesLobbyLinesToStandardError) {
   EXPECT_TRUE(host.out.empty()) << host.out;
 }
 
+// A player killed mid-game: a stand-in takes the seat at once and says so;
+// the player started again takes it back and plays the game to its end.
+TEST(Program, StandInTakesAKilledPlayersSeatAndGivesItBack) {
+  Process host({"--serve", "--port", "0", "--handle", "h", "--start", "h,a,b", "--seed", "4",
+                "--think", "2", "--stand-in", "0", "--pace", "real"});
+  const int port = ListeningPort(host);
+  ASSERT_GT(port, 0);
+  const std::string p = std::to_string(port);
+  testing::RawClient probe(port);
+  probe.SendLine("Lprobe");
+  Process a({"--connect", "127.0.0.1", "--port", p, "--handle", "a", "--pace", "real"});
+  Process b({"--connect", "127.0.0.1", "--port", p, "--handle", "b"});
+  const auto until = [&](const std::string& want) {
+    while (const auto l = probe.ReadLine(20s)) {
+      if (l->rfind(want, 0) == 0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(until("D"));
+  a.Signal(SIGKILL);
+  ASSERT_TRUE(host.WaitForError("a computer player stands in for a")) << host.err;
+  // Chat in its ISO-2022-JP wire form, as every copy gets it.
+  ASSERT_TRUE(until("Ca> \x1b$B"));
+  Process again({"--connect", "127.0.0.1", "--port", p, "--handle", "a", "--games", "1"});
+  ASSERT_TRUE(host.WaitForError("the stand-in for a left (the player is back)")) << host.err;
+  EXPECT_EQ(host.Wait(60s), 0) << host.err;
+  EXPECT_EQ(again.Wait(60s), 0) << again.err;
+  ASSERT_EQ(host.OutLines().size(), 1u);
+  EXPECT_EQ(again.OutLines(), host.OutLines());
+}
+
 TEST(Program, BadArgumentsExitTwoWithAMessage) {
   struct Case {
     Lines args;
@@ -670,6 +701,9 @@ TEST(Program, BadArgumentsExitTwoWithAMessage) {
       {{"--serve", "--handle", "h", "--start", "a,b,a"}, "twice"},
       {{"--serve", "--handle", "h", "--start", "a,,c"}, "--start: "},
       {{"--replay", "game.log", "--log"}, "no other option"},
+      {{"--connect", "127.0.0.1", "--handle", "h", "--stand-in", "5"}, "--stand-in is for --serve"},
+      {{"--serve", "--handle", "h", "--start", "a,b,c", "--stand-in", "soon"}, "--stand-in must"},
+      {{"--serve", "--handle", "h", "--start", "a,b,c", "--stand-in", "86401"}, "--stand-in must"},
   };
   for (const Case& c : cases) {
     Process p(c.args);

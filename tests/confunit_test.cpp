@@ -195,6 +195,64 @@ TEST_F(SettingsTest, AutoPlayIdleSecondsAreOffUnlessReadable) {
   EXPECT_EQ(File().LoadAutoSettings().idleSeconds, 20);
 }
 
+TEST_F(SettingsTest, LanguageIsReadOnlyWhenItNamesOneAndSavedInItsOwnSection) {
+  const struct {
+    const char* file;
+    std::optional<Language> language;
+  } cases[] = {
+      {"", std::nullopt},
+      {"[OPTIONS]\r\nLanguage=en\r\n", Language::English},
+      {"[options]\r\nlanguage=ja\r\n", Language::Japanese},
+      {"[OPTIONS]\r\nLanguage=EN\r\n", std::nullopt},  // values are compared exactly
+      {"[OPTIONS]\r\nLanguage=fr\r\n", std::nullopt},
+      {"[OPTIONS]\r\nLanguage=\r\n", std::nullopt},
+      {"[CONNECT]\r\nLanguage=en\r\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    WriteFile(c.file);
+    EXPECT_EQ(File().LoadLanguage(), c.language) << c.file;
+  }
+  // The sections an older copy reads stay as they were.
+  WriteFile("[CONNECT]\r\nNick=a\r\n\r\n[SOUND]\r\nEnable=false\r\n");
+  std::string error;
+  ASSERT_TRUE(File().SaveLanguage(Language::English, error)) << error;
+  EXPECT_EQ(ReadFile(),
+            "[CONNECT]\r\nNick=a\r\n\r\n[SOUND]\r\nEnable=false\r\n\r\n"
+            "[OPTIONS]\r\nLanguage=en\r\n\r\n");
+  ASSERT_TRUE(File().SaveLanguage(Language::Japanese, error)) << error;
+  EXPECT_EQ(File().LoadLanguage(), Language::Japanese);
+  EXPECT_EQ(File().LoadConnectSettings().handle, "a");
+  EXPECT_FALSE(File().LoadSoundSettings().enabled);
+}
+
+TEST_F(SettingsTest, StandInGraceIsKeptInItsOwnSection) {
+  const struct {
+    const char* file;
+    StandInSettings want;
+  } cases[] = {
+      {"", {true, 20}},
+      {"[STANDIN]\r\nSeconds=0\r\n", {true, 0}},
+      {"[standin]\r\nseconds=3600\r\n", {true, 3600}},
+      {"[STANDIN]\r\nSeconds=off\r\n", {false, 20}},
+      {"[STANDIN]\r\nSeconds=OFF\r\n", {false, 20}},
+      {"[STANDIN]\r\nSeconds=3601\r\n", {true, 20}},
+      {"[STANDIN]\r\nSeconds=-1\r\n", {true, 20}},
+      {"[STANDIN]\r\nSeconds=\r\n", {true, 20}},
+  };
+  for (const auto& c : cases) {
+    WriteFile(c.file);
+    EXPECT_EQ(File().LoadStandInSettings(), c.want) << c.file;
+  }
+  // The sections an old copy reads stay as they were.
+  WriteFile("[CONNECT]\r\nNick=a\r\n");
+  std::string error;
+  ASSERT_TRUE(File().SaveStandInSettings({false, 20}, error)) << error;
+  EXPECT_EQ(ReadFile(), "[CONNECT]\r\nNick=a\r\n\r\n[STANDIN]\r\nSeconds=off\r\n\r\n");
+  EXPECT_EQ(File().LoadConnectSettings().handle, "a");
+  ASSERT_TRUE(File().SaveStandInSettings({true, 5}, error)) << error;
+  EXPECT_EQ(File().LoadStandInSettings(), (StandInSettings{true, 5}));
+}
+
 TEST_F(SettingsTest, UnwritableFileReportsItsPath) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   chmod(dir.c_str(), 0500);

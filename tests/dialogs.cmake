@@ -23,3 +23,14 @@ set_tests_properties(karune_install PROPERTIES LABELS unit TIMEOUT 120)
 karune_test(replay_view_tests THREADS
   SOURCES window_main.cpp replay_view_test.cpp
   LIBS karune_dialogs Qt6::Test)
+
+# The window on a screen of two pixels a side for each of its own.
+karune_test(window_ratio_tests
+  SOURCES window_main.cpp window_ratio_test.cpp
+  LIBS karune_dialogs Qt6::Test)
+target_compile_definitions(window_ratio_tests PRIVATE KARUNE_TEST_SCALE_FACTOR="2")
+
+# Every dialog in English, and in Japanese without the translation.
+karune_test(dialogs_english_tests THREADS
+  SOURCES window_main.cpp dialogs_english_test.cpp
+  LIBS karune_dialogs Qt6::Test)

@@ -682,6 +682,73 @@ TEST_F(DialogsTest, AComputerAddedBeforeACancelIsListedOnceAtTheNextOpening) {
   EXPECT_EQ(select().ListBox2->count(), 0);
 }
 
+// The grace is read from the file into the options menu, and a choice there
+// goes back into the file for the next start.
+TEST_F(DialogsTest, TheStandInGraceIsChosenInTheMenuAndKept) {
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "[STANDIN]\r\nSeconds=45\r\n";
+  }
+  MakeDialogs();
+  EXPECT_EQ(form->standInSettings(), (StandInSettings{true, 45}));
+  auto* other = form->findChild<QAction*>(QStringLiteral("MENU_STANDIN_OTHER"));
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->isChecked());
+  EXPECT_EQ(other->text(), U("45 秒後"));
+  auto* off = form->findChild<QAction*>(QStringLiteral("MENU_STANDIN_OFF"));
+  ASSERT_NE(off, nullptr);
+  off->trigger();
+  EXPECT_TRUE(off->isChecked());
+  EXPECT_FALSE(other->isChecked());
+  EXPECT_EQ(form->standInSettings(), (StandInSettings{false, 20}));
+  EXPECT_EQ(SettingsFile(path, dir + "/").LoadStandInSettings(), (StandInSettings{false, 20}));
+  form->findChild<QAction*>(QStringLiteral("MENU_STANDIN_0"))->trigger();
+  EXPECT_EQ(SettingsFile(path, dir + "/").LoadStandInSettings(), (StandInSettings{true, 0}));
+}
+
+// A seated user leaves mid-game: the stand-in that takes the seat is marked
+// in the window's user list and in the player selection (not on the wire),
+// and the event log tells when it takes the seat and gives it back.
+TEST_F(DialogsTest, StandInsAreMarkedInTheListsAndTheEventLog) {
+  MakeDialogs();
+  form->SetStandInSettings({true, 0});
+  form->standInBase.pacedReal = false;
+  form->standInBase.smart.samples = 2;
+  Host({"u1", "u2"});
+  OpenSelection();
+  select().Button4Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->game.gameRunning.load() != 0; }, 10000));
+  const QString marked = U("u1（代打ち）");
+  users[0]->Close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsStandIn("u1"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Texts(Ui(*form).ListBox1) == std::vector<QString>{U("host"), U("u2"), marked};
+      },
+      10000));
+  const QString log = Ui(*form).RichEdit1->toPlainText();
+  EXPECT_TRUE(log.contains(U("◆ コンピューター が u1 の席に代わりに着きました")))
+      << log.toStdString();
+  select().Open();
+  EXPECT_EQ(Texts(select().ListBox1), (std::vector<QString>{U("host"), U("u2"), marked}));
+  // The mark is the window's own: the handle that a start gets is the user's.
+  EXPECT_EQ(TForm4::Handles(select().ListBox1), (std::vector<std::string>{"host", "u2", "u1"}));
+  select().hide();
+
+  // The user is back: the seat and the plain name are its own again.
+  RawClient back(form->connection()->port());
+  back.SendLine(line::Login("u1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsStandIn("u1"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Texts(Ui(*form).ListBox1) == Q({"host", "u2", "u1"});
+      },
+      10000));
+  EXPECT_TRUE(Ui(*form).RichEdit1->toPlainText().contains(
+      U("◆ u1 が席に戻りました（コンピューターの代わりは終わりです）")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->standIns()->threads() == 0; }, 10000));
+}
+
 // ---------------------------------------------------------------------------
 // Scores
 

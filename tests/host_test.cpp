@@ -246,12 +246,18 @@ TEST(HostStall, StalledReaderIsDroppedWhileOthersKeepChatting) {
 
   const std::string text(3000, 'z');
   std::atomic<bool> stop{false};
+  std::atomic<int> received{0};
+  // The talker keeps only a few lines ahead of b, so that b, which reads,
+  // never falls a queue limit behind (it would be dropped as well, rightly),
+  // however slowly a loaded machine lets it read.
   std::thread talker([&] {
-    for (int i = 0; i < 20000 && !stop; ++i) a->SendLine("C" + text);
+    for (int i = 0; i < 20000 && !stop; ++i) {
+      while (i - received.load() > 32 && !stop) std::this_thread::sleep_for(1ms);
+      a->SendLine("C" + text);
+    }
   });
   // Generous for sanitizer builds; a plain build gets there in a few seconds.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  int received = 0;
   bool dropped = false;
   while (!dropped && std::chrono::steady_clock::now() < deadline) {
     const auto l = b->ReadLine(1s);

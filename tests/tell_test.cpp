@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bot/Bot.h"
 #include "net/Catalogue.h"
+#include "net/Sjis.h"
 #include "support/Deals.h"
 #include "support/FakeHost.h"
 #include "support/Window.h"
@@ -169,6 +171,43 @@ TEST_F(Telling, AnEventLineShowsWithItsPartOfTheTable) {
   ASSERT_EQ(atPauses.size(), 2u);
   EXPECT_FALSE(atPauses[0].contains(U("ジョーカー"))) << atPauses[0].toStdString();
   EXPECT_TRUE(atPauses[1].contains(U("ジョーカー"))) << atPauses[1].toStdString();
+}
+
+// A client hears of a stand-in only from what it says once seated: that
+// seat is marked in the user list and logged, until its connection ends.
+// The same words from anyone else, or outside a game, mark nobody.
+TEST_F(Telling, AClientMarksTheSeatWhoseStandInSaysSo) {
+  const std::string says = bot::StandInChatText;
+  const auto listed = [&] {
+    std::vector<QString> v;
+    for (int i = 0; i < Ui(*form).ListBox1->count(); ++i)
+      v.push_back(Ui(*form).ListBox1->item(i)->text());
+    return v;
+  };
+  for (const char* h : {"a", "me", "b", "c", "d"}) host.SendLine(line::Login(h));
+  Lobby(line::Login("x"), 5);
+  // The bare host sends wire bytes: chat in its ISO-2022-JP form.
+  const auto chat = [&](const char* from, const std::string& sjis) {
+    host.SendLine(SjisToJis(line::RelayedChat(from, sjis)));
+  };
+  chat("c", says);  // no game yet
+  Seat({"a", "b", "c", "d"}, kFourHands);
+  chat("x", says);                       // not seated
+  chat("c", says + "\x82\xc5\x82\xb7");  // more than the words
+  host.SendLine(line::Left("c"));
+  host.SendLine(line::Login("c"));
+  chat("c", says);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsStandIn("c"); }, 5000));
+  EXPECT_FALSE(form->IsStandIn("x"));
+  EXPECT_EQ(EventLines().back(), U("◆ コンピューター が c の席に代わりに着きました"));
+  EXPECT_EQ(listed(),
+            (std::vector<QString>{U("a"), U("me"), U("b"), U("d"), U("x"), U("c（代打ち）")}));
+  // Its player takes the seat back: the stand-in's connection ends first.
+  Lobby(line::Left("c"), 10);
+  EXPECT_FALSE(form->IsStandIn("c"));
+  host.SendLine(line::Login("c"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed().size() == 6; }, 5000));
+  EXPECT_EQ(listed().back(), U("c"));
 }
 
 TEST_F(Telling, TheSeatToMoveIsFramedAndTheStatusSaysWhose) {

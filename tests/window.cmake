@@ -2,7 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 karune_test(drawing_tests
-  SOURCES window_main.cpp drawing_test.cpp reading_test.cpp
+  SOURCES window_main.cpp drawing_test.cpp reading_test.cpp pixel_ratio_test.cpp
   LIBS karune_table Qt6::Test)
 
 set(window_test_libs karune_table Qt6::Test)

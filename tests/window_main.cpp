@@ -30,6 +30,10 @@ extern "C" const char* __tsan_default_suppressions() {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef KARUNE_TEST_SCALE_FACTOR
+  // The screen's pixel ratio for the tests of drawing at it.
+  qputenv("QT_SCALE_FACTOR", KARUNE_TEST_SCALE_FACTOR);
+#endif
   // The game records of windows made here stay out of the user's own.
   QTemporaryDir data(QDir::tempPath() + QStringLiteral("/karune-test-data-XXXXXX"));
   qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());

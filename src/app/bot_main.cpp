@@ -2,6 +2,7 @@
 // players and runs games. One line per finished game on standard output.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bot/Bot.h"
+#include "bot/StandIns.h"
 #include "bot/Text.h"
 #include "client/Guesunit.h"
 #include "client/Record.h"
@@ -28,11 +30,13 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitHostLost = 3;
+constexpr long long MaxStandInSeconds = 86400;
 
 constexpr char kUsage[] =
     "Usage:\n"
     "  karune-bot --connect ADDRESS [--port P] --handle H [--strategy S] [--games N]\n"
     "  karune-bot --serve [--port P] --handle H --start A,B,C[,...] [--games N] [--strategy S]\n"
+    "             [--stand-in SECONDS|off]\n"
     "  karune-bot --replay FILE\n"
     "\n"
     "Plays Sevens as a computer player. With --connect it logs in to a host, plays\n"
@@ -41,6 +45,10 @@ constexpr char kUsage[] =
     "waits until every handle of --start is logged in, starts a game with those\n"
     "players (3 to 6; its own handle may be one of them), starts the next after\n"
     "each end until N games (default 1) are played, then closes every connection.\n"
+    "When a seated player's connection ends mid-game, the host waits the\n"
+    "--stand-in grace and then lets a computer player (the smart strategy) take\n"
+    "the seat under the same handle; it says so in chat, and a login with that\n"
+    "handle takes the seat back. It leaves when the game ends.\n"
     "\n"
     "Each finished game prints one line:\n"
     "  game N: HANDLE=SCORE ... digest=HEX\n"
@@ -58,6 +66,8 @@ constexpr char kUsage[] =
     "  --pace P        off (default) or real: keep the game's animation pauses\n"
     "  --log           lobby lines on standard error as they come: 'L HANDLE' (logged\n"
     "                  in), 'O HANDLE' (left), 'C TEXT' (chat)\n"
+    "  --stand-in S    --serve: seconds before a computer player takes a missing\n"
+    "                  player's seat (default 20; 0: at once; off: the game waits)\n"
     "  --help          this text\n"
     "\n"
     "Exit status: 0 done, 1 the connection failed or the handle was refused\n"
@@ -130,12 +140,15 @@ struct Options {
   bool help = false;
   bool log = false;
   std::optional<std::string> replay;
+  // --serve: the stand-ins' grace; none when off.
+  std::optional<std::chrono::milliseconds> standIn = std::chrono::seconds(20);
 };
 
 Options Parse(int argc, char** argv) {
   Options o;
   BotSettings& b = o.bot;
-  std::optional<std::string> connect, handle, port, start, games, strategy, seed, think, pace;
+  std::optional<std::string> connect, handle, port, start, games, strategy, seed, think, pace,
+      standIn;
   bool serve = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -177,6 +190,8 @@ Options Parse(int argc, char** argv) {
       slot = &think;
     else if (name == "--pace")
       slot = &pace;
+    else if (name == "--stand-in")
+      slot = &standIn;
     else if (name == "--replay")
       slot = &o.replay;
     else
@@ -191,7 +206,7 @@ Options Parse(int argc, char** argv) {
 
   if (o.replay) {
     if (serve || connect || handle || port || start || games || strategy || seed || think || pace ||
-        o.log)
+        o.log || standIn)
       throw UsageError{"--replay takes no other option"};
     return o;
   }
@@ -237,6 +252,19 @@ Options Parse(int argc, char** argv) {
     b.games = 1;
   } else if (start) {
     throw UsageError{"--start is for --serve only"};
+  } else if (standIn) {
+    throw UsageError{"--stand-in is for --serve only"};
+  }
+  if (standIn) {
+    const auto n = Number(*standIn);
+    if (*standIn == "off") {
+      o.standIn.reset();
+    } else if (n && *n <= MaxStandInSeconds) {
+      o.standIn = std::chrono::seconds(*n);
+    } else {
+      throw UsageError{"--stand-in must be off or a number of seconds from 0 to " +
+                       std::to_string(MaxStandInSeconds) + ", not '" + *standIn + "'"};
+    }
   }
   if (games) {
     const auto n = Number(*games);
@@ -335,7 +363,28 @@ int main(int argc, char** argv) {
   }
 
   karune::QueueMainThread main;
+  // Before the player, so that they go after it: the host closes their
+  // connections, then they are joined.
+  BotSettings standInBase;
+  standInBase.strategy = karune::bot::Strategy::Smart;
+  standInBase.smart = settings.smart;
+  standInBase.seed = settings.seed ^ 0x5a5a5a5au;
+  standInBase.pacedReal = settings.pacedReal;
+  karune::bot::StandIns standIns(main, standInBase);
   karune::bot::BotPlayer bot(main, settings);
+  if (settings.connect.hostMode) {
+    bot.connection().standIns = standIns.Hooks(
+        bot.connection(), options.standIn,
+        [](const std::string& handle, int, bool seated, bool returned) {
+          if (seated) {
+            std::fprintf(stderr, "karune-bot: a computer player stands in for %s\n",
+                         Terminal(handle).c_str());
+          } else {
+            std::fprintf(stderr, "karune-bot: the stand-in for %s left (%s)\n",
+                         Terminal(handle).c_str(), returned ? "the player is back" : "done");
+          }
+        });
+  }
   bot.onResult = [](const std::string& line) {
     std::printf("%s\n", Terminal(line).c_str());
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 // also be started from the command line, without the connection dialog.
 #include <QApplication>
 #include <QEvent>
+#include <QLocale>
 #include <QString>
 #include <QTimer>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "client/Guesunit.h"
 #include "dialogs/Dialogs.h"
+#include "settings/Confunit.h"
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
 #include "table/QtText.h"
@@ -153,8 +155,16 @@ int Run(int argc, char** argv, const Options& o) {
   }
 
   QApplication app(argc, argv);
-  karune::InstallQtTranslations(app);
+  const karune::SettingsFile settingsFile = karune::ProgramSettingsFile();
+  const karune::Language language =
+      karune::ChooseLanguage(settingsFile.LoadLanguage(), QLocale::system());
+  const karune::InstalledLanguage translations(language);
   karune::TForm1 form;
+  form.SetLanguage(language);
+  form.saveLanguage = [&settingsFile](karune::Language chosen) {
+    std::string error;
+    return settingsFile.SaveLanguage(chosen, error) ? std::string() : settingsFile.path();
+  };
   // The dialogs are made, hidden, once the window is up: they would only
   // delay it, and no command can reach them before the event loop runs.
   // Declared after the window so that they go first.
@@ -211,7 +221,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // What escapes start-up or the loop is shown, as the platform would.
     if (QApplication::instance()) {
-      karune::ShowCritical(nullptr, QString::fromUtf8("カルネ"), QString::fromLocal8Bit(e.what()));
+      karune::ShowCritical(nullptr, QCoreApplication::translate("main", "カルネ"),
+                           QString::fromLocal8Bit(e.what()));
     }
     std::fprintf(stderr, "karune: %s\n", e.what());
     return 1;

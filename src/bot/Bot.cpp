@@ -142,6 +142,14 @@ void BotPlayer::ChatLineAdded(std::string_view text) {
 void BotPlayer::ScoreListChanged() {
   if (synced_) return;
   synced_ = true;
+  if (settings_.standIn) {
+    // In after the game's end, or seated by no S line: nothing to play.
+    if (!game_.gameRunning.load() || !game_.isPlayer) {
+      Leave();
+      return;
+    }
+    connection_->SendChat(StandInChatText);
+  }
   MaybeStartGame();
   MaybeMove();
 }
@@ -151,7 +159,7 @@ void BotPlayer::GameLineApplied(char kind) {
   if (gameEnded_) {
     gameEnded_ = false;
     gameStarted_ = false;
-    const bool enough = settings_.games > 0 && gamesSeen_ >= settings_.games;
+    const bool enough = settings_.standIn || (settings_.games > 0 && gamesSeen_ >= settings_.games);
     if (connection_->isHost()) {
       if (enough) {
         LeaveSoon();
@@ -178,6 +186,7 @@ void BotPlayer::ConnectionEnded() {
   done_ = true;
   // Whatever game was on stays as it was; nothing may be played from it.
   game_.gameRunning.store(0);
+  if (onDone) onDone();
 }
 
 void BotPlayer::MaybeMove() {

@@ -37,6 +37,11 @@ class PacedPresentation : public NullPresentation {
   std::chrono::steady_clock::time_point until_{};
 };
 
+// What a stand-in says in chat once it has the seat: "（コンピューターが代わりに打ちます）".
+inline constexpr char StandInChatText[] =
+    "\x81\x69\x83\x52\x83\x93\x83\x73\x83\x85\x81\x5b\x83\x5e\x81\x5b\x82\xaa\x91\xe3"
+    "\x82\xed\x82\xe8\x82\xc9\x91\xc5\x82\xbf\x82\xdc\x82\xb7\x81\x6a";
+
 struct BotSettings {
   ConnectSettings connect;         // handle and start list in Shift-JIS
   std::vector<std::string> start;  // host mode: the handles to seat, in order
@@ -46,6 +51,9 @@ struct BotSettings {
   uint32_t seed = 1;
   bool pacedReal = false;
   int pacePercent = 100;  // with pacedReal: the pauses' length, shortened by tests
+  // Plays a missing player's seat: says so once in chat, and leaves as
+  // soon as it is not seated in the game in progress, or that game ends.
+  bool standIn = false;
 };
 
 // "game N: HANDLE=SCORE ... digest=HEX": the seats in order with their totals.
@@ -92,6 +100,8 @@ class BotPlayer : public ClientView {
   // Each lobby line as it comes: 'L' or 'O' with a handle, 'C' with a chat
   // text (Shift-JIS).
   std::function<void(char kind, std::string_view text)> onLobbyLine;
+  // Once the connection has ended and done() holds.
+  std::function<void()> onDone;
 
   ClientConnection& connection() { return *connection_; }
   GameState& game() { return game_; }

@@ -159,6 +159,7 @@ ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) 
     }
     port_ = sock_->ListenPort();
     host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_, hostLimits);
+    host_->SetStandIns(standIns);
     host_->onGameReleased = [this] {
       if (menuState_ == MenuState::HostGame) SetMenuState(MenuState::HostIdle);
     };

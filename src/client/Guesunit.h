@@ -102,6 +102,8 @@ class ClientConnection {
 
   // What the host allows its connections; read when the host starts.
   HostLimits hostLimits;
+  // Whether and how the host starts stand-ins; read when the host starts.
+  StandInHooks standIns;
 
   // Host only: seats the players and deals (the start of a game).
   void StartGame(const std::vector<std::string>& handles);

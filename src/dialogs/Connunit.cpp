@@ -15,6 +15,7 @@
 #include "net/Sjis.h"
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Messages.h"
 #include "table/Placement.h"
 #include "table/QtText.h"
 
@@ -22,12 +23,8 @@ namespace karune {
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-QLabel* FieldLabel(QWidget* parent, const char* caption, int y) {
-  auto* l = new QLabel(U(caption), parent);
+QLabel* FieldLabel(QWidget* parent, const QString& caption, int y) {
+  auto* l = new QLabel(caption, parent);
   l->setGeometry(12, y + 3, 112, 17);
   return l;
 }
@@ -49,30 +46,32 @@ bool IsHostState(MenuState s) {
 
 TForm2::TForm2(TForm1& main, SettingsFile settings)
     : QWidget(nullptr, Qt::Dialog), main_(main), settings_(std::move(settings)) {
-  setWindowTitle(U("カルネ　接続設定"));
+  setWindowTitle(tr("カルネ　接続設定"));
   setFont(ProportionalFont(15));
   // Closing it brings the main window back; it never ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
 
   // The buttons come first: the start button is first in the tab order.
-  Button1 = new QPushButton(U("接続/起動"), this);
+  Button1 = new QPushButton(
+      //: Starts the host in host mode, connects to it in client mode.
+      tr("接続/起動"), this);
   Button1->setGeometry(72, 184, 97, 27);
-  Button2 = new QPushButton(U("キャンセル"), this);
+  Button2 = new QPushButton(tr("キャンセル"), this);
   Button2->setGeometry(177, 184, 97, 27);
 
-  GroupBox1 = new QGroupBox(U("接続形態"), this);
+  GroupBox1 = new QGroupBox(tr("接続形態"), this);
   GroupBox1->setGeometry(8, 6, 329, 72);
-  RadioButton1 = new QRadioButton(U("サーバーとして起動"), GroupBox1);
+  RadioButton1 = new QRadioButton(tr("サーバーとして起動"), GroupBox1);
   RadioButton1->setGeometry(12, 22, 305, 20);
-  RadioButton2 = new QRadioButton(U("クライアントとしてサーバーに接続"), GroupBox1);
+  RadioButton2 = new QRadioButton(tr("クライアントとしてサーバーに接続"), GroupBox1);
   RadioButton2->setGeometry(12, 46, 305, 20);
   RadioButton2->setChecked(true);
 
-  Label1 = FieldLabel(this, "ハンドル名", 88);
+  Label1 = FieldLabel(this, tr("ハンドル名"), 88);
   Edit1 = Field(this, 88, 209);
-  Label2 = FieldLabel(this, "サーバーアドレス", 118);
+  Label2 = FieldLabel(this, tr("サーバーアドレス"), 118);
   Edit2 = Field(this, 118, 209);
-  Label3 = FieldLabel(this, "接続ポート", 148);
+  Label3 = FieldLabel(this, tr("接続ポート"), 148);
   Edit3 = Field(this, 148, 81);
   Edit3->setText(QString::fromLatin1(DefaultPortText));
 
@@ -92,7 +91,7 @@ TForm2::TForm2(TForm1& main, SettingsFile settings)
   setTabOrder(Edit2, Edit3);
   setFixedSize(DialogWidth, DialogHeight);
 
-  LanHostsLabel = new QLabel(U("LAN上のサーバー"), this);
+  LanHostsLabel = new QLabel(tr("LAN上のサーバー"), this);
   LanHostsLabel->setObjectName(QStringLiteral("LanHostsLabel"));
   LanHostsLabel->setGeometry(12, 220, 321, 17);
   LanHosts = new QListWidget(this);
@@ -108,7 +107,7 @@ TForm2::TForm2(TForm1& main, SettingsFile settings)
 
   showMessage = [this](const QString& text) {
     QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : static_cast<QWidget*>(&main_);
-    ShowWarning(owner, U("カルネ"), text);
+    ShowWarning(owner, tr("カルネ"), text);
   };
   LoadConnectSettings();
   // A host started from the command line is up before the dialogs are made.
@@ -133,8 +132,7 @@ bool TForm2::SaveConnectSettings(QString& message) {
   std::string error;
   if (settings_.SaveConnectSettings(s, error)) return true;
   // The path is the file system's, not Shift-JIS.
-  message = FromSjis(CannotCreateFileText)
-                .replace(QLatin1String("%s"), QFile::decodeName(settingsFile().path().c_str()));
+  message = CannotCreateFileMessage(settingsFile().path());
   return false;
 }
 
@@ -165,14 +163,14 @@ void TForm2::Button1Click() {
   const ConnectSettings s = ReadFields(unwritable);
   const ConnectError check = CheckConnectSettings(s, unwritable);
   if (!check.ok()) {
-    if (!SilentInDialog(check.code)) showMessage(FromSjis(ConnectMessage(check)));
+    if (!SilentInDialog(check.code)) showMessage(ConnectErrorText(check));
     return;
   }
   Button1->setEnabled(false);
-  std::string error;
+  QString error;
   if (main_.StartConnection(s, error) != 0) {
     Button1->setEnabled(true);
-    showMessage(FromSjis(error));
+    showMessage(error);
     return;
   }
   UpdateLanAnnouncement();
@@ -194,7 +192,7 @@ void TForm2::ConnectionEnded() {
   if (!main_.LoginRefused()) return;
   // The host said no to the handle: without a word the user would only see
   // the window fall back to not connected. Told once the end handling is over.
-  const QString message = FromSjis(HandleTakenMessage(main_.OwnHandle()));
+  const QString message = HandleTakenText(main_.OwnHandle());
   QTimer::singleShot(0, this, [this, message] { showMessage(message); });
 }
 

@@ -1,12 +1,47 @@
 #include "dialogs/GameDialogs.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Messages.h"
 #include "table/QtText.h"
 
 namespace karune {
+
+QString RecordErrorText(const std::string& error) {
+  // The record reader says why in Japanese only; its few reasons are matched
+  // here so that each reads in the user's language.
+  struct Reason {
+    const char* pattern;  // the reader's text, its detail caught
+    const char* text;     // the same with %1 for the detail
+  };
+  static const Reason reasons[] = {
+      {"^karune の棋譜ではありません（1 行目が棋譜の見出しではありません）$",
+       QT_TRANSLATE_NOOP("karune::GameDialogs",
+                         "karune の棋譜ではありません（1 行目が棋譜の見出しではありません）")},
+      {"^棋譜が壊れています（(\\d+) 行目）$",
+       QT_TRANSLATE_NOOP("karune::GameDialogs", "棋譜が壊れています（%1 行目）")},
+      {"^棋譜にゲームの行がありません$",
+       QT_TRANSLATE_NOOP("karune::GameDialogs", "棋譜にゲームの行がありません")},
+      {"^棋譜 (.*) を開けません$",
+       QT_TRANSLATE_NOOP("karune::GameDialogs", "棋譜 %1 を開けません")},
+      {"^棋譜 (.*) を読めません$",
+       QT_TRANSLATE_NOOP("karune::GameDialogs", "棋譜 %1 を読めません")},
+  };
+  const QString text = QString::fromUtf8(error);
+  for (const Reason& r : reasons) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QString::fromUtf8(r.pattern),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(text);
+    if (!m.hasMatch()) continue;
+    const QString out = GameDialogs::tr(r.text);
+    return m.lastCapturedIndex() >= 1 ? out.arg(m.captured(1)) : out;
+  }
+  return text;
+}
 
 GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
     : form(f),
@@ -28,19 +63,23 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
   form.confirmSettings = settings.LoadConfirmSettings();
   form.dialogs.confirmSettingsChanged = [this](const ConfirmSettings& s) {
     std::string error;
-    if (!settings.SaveConfirmSettings(s, error) && showMessage) showMessage(FromSjis(error));
+    if (!settings.SaveConfirmSettings(s, error) && showMessage)
+      showMessage(CannotCreateFileMessage(settings.path()));
   };
   form.dialogs.reconnected = [this] { form2->Reconnected(); };
   form.SetRecordSettings(settings.LoadRecordSettings());
   form.SetIdleAutoPlay(settings.LoadAutoSettings().idleSeconds);
+  form.SetStandInSettings(settings.LoadStandInSettings());
+  form.dialogs.standInSettingsChanged = [this](const StandInSettings& s) {
+    std::string error;
+    if (!settings.SaveStandInSettings(s, error) && showMessage) showMessage(FromSjis(error));
+  };
   pickRecord = [this] {
-    return QFileDialog::getOpenFileName(&form, QString::fromUtf8("棋譜を開く"),
+    return QFileDialog::getOpenFileName(&form, tr("棋譜を開く"),
                                         QString::fromLocal8Bit(RecordsFolder()),
-                                        QString::fromUtf8("棋譜 (*.txt);;すべてのファイル (*)"));
+                                        tr("棋譜 (*.txt);;すべてのファイル (*)"));
   };
-  showMessage = [this](const QString& text) {
-    ShowWarning(&form, QString::fromUtf8("カルネ"), text);
-  };
+  showMessage = [this](const QString& text) { ShowWarning(&form, tr("カルネ"), text); };
   form.dialogs.replay = [this] {
     const QString path = pickRecord();
     if (!path.isEmpty()) OpenReplay(path);
@@ -51,13 +90,13 @@ bool GameDialogs::OpenReplay(const QString& path) {
   replay.reset();
   if (form.IsConnected()) {
     // The live game's lines draw on the same table.
-    showMessage(QString::fromUtf8("接続中は棋譜を再生できません。"));
+    showMessage(tr("接続中は棋譜を再生できません。"));
     return false;
   }
   std::string error;
   std::optional<GameRecord> record = ReadRecordFile(path.toLocal8Bit().toStdString(), error);
   if (!record) {
-    showMessage(QString::fromUtf8("この棋譜は再生できません。\n") + QString::fromUtf8(error));
+    showMessage(tr("この棋譜は再生できません。\n%1").arg(RecordErrorText(error)));
     return false;
   }
   replay = std::make_unique<ReplayViewer>(form, std::move(*record));
@@ -75,6 +114,7 @@ GameDialogs::~GameDialogs() {
   form.dialogs.gameEnded = nullptr;
   form.dialogs.confirmSettingsChanged = nullptr;
   form.dialogs.reconnected = nullptr;
+  form.dialogs.standInSettingsChanged = nullptr;
   form.dialogs.replay = nullptr;
   replay.reset();
 }

@@ -2,9 +2,11 @@
 // window's commands.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "dialogs/Connunit.h"
 #include "dialogs/Dialogs.h"
@@ -16,7 +18,13 @@
 
 namespace karune {
 
+// Why a game record cannot be replayed (the record reader's reason, UTF-8),
+// in the user's language.
+QString RecordErrorText(const std::string& error);
+
 class GameDialogs : public DialogSet {
+  Q_DECLARE_TR_FUNCTIONS(karune::GameDialogs)
+
  public:
   // Created hidden; the connection dialog reads its settings from the file.
   GameDialogs(TForm1& form, SettingsFile settings);

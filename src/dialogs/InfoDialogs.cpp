@@ -20,14 +20,6 @@
 
 namespace karune {
 
-namespace {
-
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-}  // namespace
-
 QStringList ManualCandidates(const QString& exeDir) {
   QStringList c = {exeDir + QLatin1String("/README.md"),
                    QDir::cleanPath(exeDir + QLatin1String("/" KARUNE_DOC_FROM_BIN "/README.md"))};
@@ -61,7 +53,7 @@ InfoDialogs::InfoDialogs(TForm1& f, SettingsFile settings, const QStringList& ma
   const QString manual = DefaultHomePage(manualCandidates);
   form.homePageAddress = FromSjis(settings.LoadHomePageAddress(ToSjis(manual).bytes)).trimmed();
   openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  showMessage = [this](const QString& text) { ShowWarning(&form, U("カルネ"), text); };
+  showMessage = [this](const QString& text) { ShowWarning(&form, tr("カルネ"), text); };
 
   form.dialogs.sound = [this] { form6->ShowFromMainWindow(); };
   form.dialogs.rules = [this] { form7->ShowFromMainWindow(); };
@@ -81,22 +73,22 @@ void InfoDialogs::OpenHomePage() {
   if (address.isEmpty()) {
     if (showMessage) {
       showMessage(
-          U("ＷＥＢページのアドレスが決まっていません。設定ファイルの [WEB] に "
-            "URL=アドレス と書いてください。"));
+          tr("ＷＥＢページのアドレスが決まっていません。設定ファイルの [WEB] に "
+             "URL=アドレス と書いてください。"));
     }
     return;
   }
   const QUrl url(address, QUrl::StrictMode);
   if (!MayOpenAddress(url)) {
     if (showMessage) {
-      showMessage(U("「%1」は開けません。ＷＥＢページのアドレスには http:、https: または file: で"
-                    "始まるものだけが使えます。")
+      showMessage(tr("「%1」は開けません。ＷＥＢページのアドレスには http:、https: または file: で"
+                     "始まるものだけが使えます。")
                       .arg(address));
     }
     return;
   }
   if (openUrl && !openUrl(url) && showMessage)
-    showMessage(U("「%1」を開けませんでした。").arg(address));
+    showMessage(tr("「%1」を開けませんでした。").arg(address));
 }
 
 std::unique_ptr<DialogSet> CreateInfoDialogs(TForm1& form) {

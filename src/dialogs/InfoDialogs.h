@@ -2,6 +2,7 @@
 // commands, and the home page command.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,6 +27,8 @@ QString DefaultHomePage(const QStringList& candidates);
 bool MayOpenAddress(const QUrl& url);
 
 class InfoDialogs : public DialogSet {
+  Q_DECLARE_TR_FUNCTIONS(karune::InfoDialogs)
+
  public:
   // Created hidden; the sound dialog reads its settings from the file, the
   // home page address comes from the same file or is the manual.

@@ -18,12 +18,8 @@ namespace karune {
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-QLabel* Heading(QWidget* parent, const char* caption, int x) {
-  auto* l = new QLabel(U(caption), parent);
+QLabel* Heading(QWidget* parent, const QString& caption, int x) {
+  auto* l = new QLabel(caption, parent);
   l->setGeometry(x, 8, 145, 22);
   l->setAlignment(Qt::AlignCenter);
   l->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -37,38 +33,40 @@ QListWidget* List(QWidget* parent, int x) {
   return l;
 }
 
-QPushButton* Button(QWidget* parent, const char* caption, int x, int y, int w, int h) {
-  auto* b = new QPushButton(U(caption), parent);
+QPushButton* Button(QWidget* parent, const QString& caption, int x, int y, int w, int h) {
+  auto* b = new QPushButton(caption, parent);
   b->setGeometry(x, y, w, h);
   return b;
 }
 
 // The handle shows as text; the item keeps its Shift-JIS bytes, which go to
 // the game start unchanged.
-void AddHandle(QListWidget* list, const std::string& sjis) {
-  auto* it = new QListWidgetItem(FromSjis(sjis), list);
+void AddHandle(QListWidget* list, const std::string& sjis, const TForm1& main) {
+  auto* it = new QListWidgetItem(main.UserText(sjis), list);
   it->setData(Qt::UserRole, QByteArray(sjis.data(), static_cast<qsizetype>(sjis.size())));
 }
 
 }  // namespace
 
 TForm4::TForm4(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
-  setWindowTitle(U("カルネ　対戦者選択"));
+  setWindowTitle(tr("カルネ　対戦者選択"));
   setFont(ProportionalFont(15));
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  Panel1 = Heading(this, "対戦者一覧", 8);
+  Panel1 = Heading(this, tr("対戦者一覧"), 8);
   ListBox1 = List(this, 8);
-  Panel2 = Heading(this, "接続者一覧", 210);
+  Panel2 = Heading(this,
+                   //: The connected users who will not play in the next game.
+                   tr("接続者一覧"), 210);
   ListBox2 = List(this, 210);
-  Button1 = Button(this, "<<", 161, 56, 41, 27);
-  Button2 = Button(this, ">>", 161, 96, 41, 27);
-  Button6 = Button(this, "コンピューターを追加", 8, 160, 145, 27);
-  Button6->setToolTip(U("コンピューターの対戦者（CPU1、CPU2…）を対戦者一覧に加えます"));
-  Button3 = Button(this, "スコアのクリアー", 210, 160, 145, 27);
-  Button4 = Button(this, "ゲームの開始", 8, 196, 145, 27);
-  Button4->setToolTip(U("ゲームの参加者は最低３人です"));
-  Button5 = Button(this, "キャンセル", 210, 196, 145, 27);
+  Button1 = Button(this, QStringLiteral("<<"), 161, 56, 41, 27);
+  Button2 = Button(this, QStringLiteral(">>"), 161, 96, 41, 27);
+  Button6 = Button(this, tr("コンピューターを追加"), 8, 160, 145, 27);
+  Button6->setToolTip(tr("コンピューターの対戦者（CPU1、CPU2…）を対戦者一覧に加えます"));
+  Button3 = Button(this, tr("スコアのクリアー"), 210, 160, 145, 27);
+  Button4 = Button(this, tr("ゲームの開始"), 8, 196, 145, 27);
+  Button4->setToolTip(tr("ゲームの参加者は最低３人です"));
+  Button5 = Button(this, tr("キャンセル"), 210, 196, 145, 27);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -78,7 +76,7 @@ TForm4::TForm4(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   setFixedSize(363, 231);
   MoveOnScreen(*this, QPoint(352, 200));
 
-  showMessage = [this](const QString& text) { ShowWarning(this, U("カルネ"), text); };
+  showMessage = [this](const QString& text) { ShowWarning(this, tr("カルネ"), text); };
 }
 
 TForm4::~TForm4() {
@@ -111,7 +109,7 @@ void TForm4::Open() {
   ListBox2->clear();
   const std::vector<ScoreEntry> users = main_.HostUsers();
   for (size_t i = 0; i < users.size(); ++i) {
-    AddHandle(i < MaxListed ? ListBox1 : ListBox2, users[i].handle);
+    AddHandle(i < MaxListed ? ListBox1 : ListBox2, users[i].handle, main_);
   }
   UpdateButtons();
   show();
@@ -201,7 +199,7 @@ void TForm4::Button6Click() {
   bot::BotThread* t = comp.thread.get();
   std::string error;
   if (t->On([&] { return t->player().Start(error); }) != 0) {
-    showMessage(U("コンピューターの対戦者を接続できませんでした。"));
+    showMessage(tr("コンピューターの対戦者を接続できませんでした。"));
     return;
   }
   comp.deadline = std::chrono::steady_clock::now() + LoginTimeout;
@@ -224,7 +222,7 @@ void TForm4::UsersChanged() {
       it->pending = false;
       // One added before a cancel and a new opening may be listed already.
       if (isVisible() && !Listed(it->handle)) {
-        AddHandle(ListBox1->count() < MaxListed ? ListBox1 : ListBox2, it->handle);
+        AddHandle(ListBox1->count() < MaxListed ? ListBox1 : ListBox2, it->handle, main_);
         UpdateButtons();
       }
       ++it;

@@ -11,16 +11,13 @@
 
 #include "table/Mainunit.h"
 #include "table/MessageBox.h"
+#include "table/Messages.h"
 #include "table/Placement.h"
 #include "table/QtText.h"
 
 namespace karune {
 
 namespace {
-
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 constexpr int kWidth = 490;
 constexpr int kHeight = 236;
@@ -29,41 +26,45 @@ constexpr int kHeight = 236;
 
 TForm6::TForm6(TForm1& main, SettingsFile settings)
     : QWidget(nullptr, Qt::Dialog), main_(main), settings_(std::move(settings)) {
-  setWindowTitle(U("カルネ　サウンド設定"));
+  setWindowTitle(tr("カルネ　サウンド設定"));
   setFont(ProportionalFont(15));
   setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(kWidth, kHeight);
 
-  CheckBox1 = new QCheckBox(U("サウンドを鳴らす"), this);
+  CheckBox1 = new QCheckBox(tr("サウンドを鳴らす"), this);
   CheckBox1->setGeometry(12, 8, 240, 22);
   CheckBox1->setChecked(true);
 
   GroupBox1 = new QGroupBox(
-      U("サウンドファイルの指定　（空欄の場合は鳴らさない設定として扱います）"), this);
+      tr("サウンドファイルの指定　（空欄の場合は鳴らさない設定として扱います）"), this);
   GroupBox1->setGeometry(8, 34, kWidth - 16, 150);
-  const char* captions[] = {"手番が回ってきたとき", "パスしたきたとき", "優勝者が確定したとき",
-                            "４パスで敗北決定したとき"};
+  // When each cue sounds.
+  static const char* const captions[] = {
+      QT_TRANSLATE_NOOP("karune::TForm6", "手番が回ってきたとき"),
+      QT_TRANSLATE_NOOP("karune::TForm6", "パスしたきたとき"),
+      QT_TRANSLATE_NOOP("karune::TForm6", "優勝者が確定したとき"),
+      QT_TRANSLATE_NOOP("karune::TForm6", "４パスで敗北決定したとき")};
   QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4};
   QLineEdit** edits[] = {&Edit1, &Edit2, &Edit3, &Edit4};
   QPushButton** browse[] = {&Button3, &Button4, &Button5, &Button6};
   for (int row = 0; row < 4; ++row) {
     const auto i = static_cast<size_t>(row);
     const int y = 24 + 30 * row;
-    *labels[i] = new QLabel(U(captions[i]), GroupBox1);
+    *labels[i] = new QLabel(tr(captions[i]), GroupBox1);
     (*labels[i])->setGeometry(10, y + 3, 170, 17);
     *edits[i] = new QLineEdit(GroupBox1);
     (*edits[i])->setGeometry(182, y, 214, 23);
-    QPushButton* b = new QPushButton(U("ブラウズ"), GroupBox1);
+    QPushButton* b = new QPushButton(tr("ブラウズ"), GroupBox1);
     b->setGeometry(402, y, 68, 23);
     b->setProperty("Tag", row);
     connect(b, &QPushButton::clicked, this, [this, b] { Button3Click(b); });
     *browse[i] = b;
   }
 
-  Button1 = new QPushButton(U("OK"), this);
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry(kWidth / 2 - 104, 196, 97, 27);
   Button1->setDefault(true);
-  Button2 = new QPushButton(U("キャンセル"), this);
+  Button2 = new QPushButton(tr("キャンセル"), this);
   Button2->setGeometry(kWidth / 2 + 7, 196, 97, 27);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -115,18 +116,23 @@ bool TForm6::SaveSoundSettings(QString& message) {
   std::array<bool, 4> notStored{};
   if (!settings_.SaveSoundSettings(Settings(), error, &notStored)) {
     // The path is the file system's, not Shift-JIS.
-    message = FromSjis(CannotCreateFileText)
-                  .replace(QLatin1String("%s"), QFile::decodeName(settingsFile().path().c_str()));
+    message = CannotCreateFileMessage(settingsFile().path());
     return false;
   }
   QLabel* const labels[] = {Label1, Label2, Label3, Label4};
-  std::string cues;
+  QStringList cues;
   for (size_t row = 0; row < 4; ++row) {
-    if (!notStored[row]) continue;
-    if (!cues.empty()) cues += "\x81\x41";  // 、
-    cues += ToSjis(labels[row]->text()).bytes;
+    if (notStored[row]) cues << labels[row]->text();
   }
-  message = cues.empty() ? QString() : FromSjis(SoundNotStoredMessage(cues));
+  // SoundNotStoredMessage, in the dialog's language.
+  message = cues.isEmpty()
+                ? QString()
+                : tr("「%1」のファイル名には Shift-JIS で書けない文字があるため、設定ファイルに"
+                     "保存できません。このファイルはこのまま使えますが、次に起動したときは前の"
+                     "設定に戻ります。")
+                      .arg(cues.join(
+                          //: Between the names of the cues.
+                          tr("、")));
   return true;
 }
 
@@ -167,7 +173,7 @@ void TForm6::Button3Click(QObject* sender) {
 }
 
 std::optional<QString> TForm6::RunFileDialog(const QString& initialFile) {
-  QFileDialog dialog(this, U("カルネ　サウンドファイル選択"));
+  QFileDialog dialog(this, tr("カルネ　サウンドファイル選択"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(QStringLiteral("wav"));

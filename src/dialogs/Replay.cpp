@@ -12,41 +12,37 @@
 
 namespace karune {
 
-namespace {
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-}  // namespace
-
 ReplayViewer::ReplayViewer(TForm1& form, GameRecord record)
     : QDialog(&form), form_(form), record_(std::move(record)), quiet_(form.view) {
   setObjectName(QStringLiteral("ReplayViewer"));
-  setWindowTitle(U("棋譜再生"));
+  setWindowTitle(tr("棋譜再生"));
   auto* column = new QVBoxLayout(this);
-  QString who;
-  for (const std::string& s : record_.seats) who += (who.isEmpty() ? "" : U("、")) + FromSjis(s);
-  auto* about = new QLabel(QString::fromStdString(record_.when) + U("　") + who +
-                               (record_.finished ? QString() : U("（途中で切れたゲーム）")),
-                           this);
-  column->addWidget(about);
+  QStringList seats;
+  for (const std::string& s : record_.seats) seats << FromSjis(s);
+  //: Between the handles of the players, in seating order.
+  const QString who = seats.join(tr("、"));
+  //: The game's date and time, then its players.
+  QString about = tr("%1　%2").arg(QString::fromStdString(record_.when), who);
+  if (!record_.finished) about = tr("%1（途中で切れたゲーム）").arg(about);
+  column->addWidget(new QLabel(about, this));
   where_ = new QLabel(this);
   where_->setObjectName(QStringLiteral("ReplayPosition"));
   column->addWidget(where_);
   auto* row = new QHBoxLayout;
-  const auto button = [this, row](const char* name, const char* caption,
+  const auto button = [this, row](const char* name, const QString& caption,
                                   void (ReplayViewer::*f)()) {
-    auto* b = new QPushButton(U(caption), this);
+    auto* b = new QPushButton(caption, this);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, f] { (this->*f)(); });
     row->addWidget(b);
     return b;
   };
-  start_ = button("ReplayStart", "|◀ 最初", &ReplayViewer::ToStart);
-  back_ = button("ReplayBack", "◀ 戻る", &ReplayViewer::Back);
-  play_ = button("ReplayPlay", "再生", &ReplayViewer::Play);
-  forward_ = button("ReplayForward", "進む ▶", &ReplayViewer::Forward);
-  end_ = button("ReplayEnd", "最後 ▶|", &ReplayViewer::ToEnd);
+  start_ = button("ReplayStart", tr("|◀ 最初"), &ReplayViewer::ToStart);
+  back_ = button("ReplayBack", tr("◀ 戻る"), &ReplayViewer::Back);
+  play_ = button("ReplayPlay", tr("再生"), &ReplayViewer::Play);
+  forward_ = button("ReplayForward", tr("進む ▶"), &ReplayViewer::Forward);
+  end_ = button("ReplayEnd", tr("最後 ▶|"), &ReplayViewer::ToEnd);
   column->addLayout(row);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { PlayStep(); });
@@ -125,14 +121,14 @@ void ReplayViewer::Play() {
     return;
   }
   if (position_ >= lineCount()) GoTo(0);
-  play_->setText(U("停止"));
+  play_->setText(tr("停止"));
   gapWaited_ = true;
   timer_.start(0);
 }
 
 void ReplayViewer::Stop() {
   timer_.stop();
-  if (play_) play_->setText(U("再生"));
+  if (play_) play_->setText(tr("再生"));
 }
 
 void ReplayViewer::PlayStep() {
@@ -159,7 +155,7 @@ void ReplayViewer::PlayStep() {
 }
 
 void ReplayViewer::ShowPosition() {
-  where_->setText(QString::number(position_) + U(" / ") + QString::number(lineCount()));
+  where_->setText(QStringLiteral("%1 / %2").arg(position_).arg(lineCount()));
   start_->setEnabled(position_ > 0);
   back_->setEnabled(position_ > 0);
   forward_->setEnabled(position_ < lineCount());

@@ -19,10 +19,6 @@ namespace karune {
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 constexpr int kWidth = 616;
 constexpr int kHeight = 578;
 constexpr int kFrames = 24;
@@ -66,59 +62,89 @@ const std::vector<RuleExample>& RuleExamples() {
 
 const std::vector<const char*>& RulesTextLines() {
   static const std::vector<const char*> lines = {
-      "前書き",
-      "このルールは、作者がかつて仲間うちで遊んでいたものです。みなさんがご存じの七並べとは、"
-      "多少違うところがあるかもしれません。",
-      "ルールを変えられるようにすることも考えましたが、遊ぶ人が全員同じ条件でなければならず、"
-      "変えられるとかえって揉め事のもとになるだけなので、ルールは変更できないようにしてあります。",
+      QT_TRANSLATE_NOOP("karune::TForm7", "前書き"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "このルールは、作者がかつて仲間うちで遊んでいたものです。みなさんがご存じの七並べとは、"
+          "多少違うところがあるかもしれません。"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "ルールを変えられるようにすることも考えましたが、遊ぶ人が全員同じ条件でなければならず、"
+          "変えられるとかえって揉め事のもとになるだけなので、ルールは変更できないようにしてあります"
+          "。"),
       "",
-      "１．配り方",
-      "トランプ５２枚にジョーカー１枚を加えた５３枚をよく切り、全部を参加者に配ります。",
+      QT_TRANSLATE_NOOP("karune::TForm7", "１．配り方"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "トランプ５２枚にジョーカー１枚を加えた５３枚をよく切り、全部を参加者に配ります。"),
       "",
-      "２．開始及びプレイ順序",
-      "配り終えたら、全員が手札の７をすべて場に出してからゲームを始めます。",
-      "席順はコンピュータが無作為に決めます。ダイヤの７を出した人から始め、あとは席順に進みます。",
+      QT_TRANSLATE_NOOP("karune::TForm7", "２．開始及びプレイ順序"),
+      QT_TRANSLATE_NOOP("karune::TForm7",
+                        "配り終えたら、全員が手札の７をすべて場に出してからゲームを始めます。"),
+      QT_TRANSLATE_NOOP("karune::TForm7",
+                        "席順はコンピュータが無作為に決めます。ダイヤの７を出した人から始め、あとは"
+                        "席順に進みます。"),
       "",
-      "３．基本",
-      "Ａ←２←３←４←５←６←７",
-      "７→８→９→10→J→Q→K",
-      "マークごとに、７からつながるように札を出していきます。"
-      "ある札の７の側の隣の札がまだ出ていなければ、その札は出せません（矢印の向きにしか出せません）"
-      "。",
+      QT_TRANSLATE_NOOP("karune::TForm7", "３．基本"),
+      QT_TRANSLATE_NOOP("karune::TForm7", "Ａ←２←３←４←５←６←７"),
+      QT_TRANSLATE_NOOP("karune::TForm7", "７→８→９→10→J→Q→K"),
+      QT_TRANSLATE_NOOP("karune::TForm7",
+                        "マークごとに、７からつながるように札を出していきます。"
+                        "ある札の７の側の隣の札がまだ出ていなければ、その札は出せません（矢印の向き"
+                        "にしか出せません）"
+                        "。"),
       "",
-      "４．Ａ及びＫ",
-      "あるマークのＡから７までがすべて出たら、そのマークはＫから続けて出せます。",
-      "同じように、７からＫまでがすべて出たら、Ａから続けて出せます。",
+      QT_TRANSLATE_NOOP("karune::TForm7", "４．Ａ及びＫ"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "あるマークのＡから７までがすべて出たら、そのマークはＫから続けて出せます。"),
+      QT_TRANSLATE_NOOP("karune::TForm7",
+                        "同じように、７からＫまでがすべて出たら、Ａから続けて出せます。"),
       "",
-      "５．ジョーカーの使用",
-      "今は出せない札ａを持っていて、ほかの人が持っている札ｂが出れば札ａが出せるようになるとき、"
-      "ジョーカーが使えます。",
-      "札ａをジョーカーと一緒に出すと、その時点で札ｂが場に出され、手番はジョーカーを出した人の"
-      "次の人に移ります。一度使ったジョーカーはなくなります。",
-      "札ｂを自分で持っているときは、ジョーカーは使えません（札ｂを出してください）。",
+      QT_TRANSLATE_NOOP("karune::TForm7", "５．ジョーカーの使用"),
+      QT_TRANSLATE_NOOP("karune::TForm7",
+                        "今は出せない札ａを持っていて、ほかの人が持っている札ｂが出れば札ａが出せる"
+                        "ようになるとき、"
+                        "ジョーカーが使えます。"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "札ａをジョーカーと一緒に出すと、その時点で札ｂが場に出され、手番はジョーカーを出した人の"
+          "次の人に移ります。一度使ったジョーカーはなくなります。"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "札ｂを自分で持っているときは、ジョーカーは使えません（札ｂを出してください）。"),
       "",
-      "６．パス",
-      "出せる札がないとき、または出したくないときは、３回までパス（手番を次の人に回すこと）が"
-      "できます。",
-      "４回目のパスをすると失格となり、手札をすべて場に出してゲームから抜けます。",
+      QT_TRANSLATE_NOOP("karune::TForm7", "６．パス"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "出せる札がないとき、または出したくないときは、３回までパス（手番を次の人に回すこと）が"
+          "できます。"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "４回目のパスをすると失格となり、手札をすべて場に出してゲームから抜けます。"),
       "",
-      "７．競技の決着",
-      "失格した人は、失格した順に最下位から順位が決まります。",
-      "手札をすべて場に出した人は上がりとなり、上がった順に１位から順位が決まります。",
-      "全員の順位が決まるとゲーム終了です。",
+      QT_TRANSLATE_NOOP("karune::TForm7", "７．競技の決着"),
+      QT_TRANSLATE_NOOP("karune::TForm7", "失格した人は、失格した順に最下位から順位が決まります。"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "手札をすべて場に出した人は上がりとなり、上がった順に１位から順位が決まります。"),
+      QT_TRANSLATE_NOOP("karune::TForm7", "全員の順位が決まるとゲーム終了です。"),
       "",
-      "８．得点",
-      "参加人数と順位に応じて、次の点数が得点に加えられます。",
-      "３人：１位 50点、２位 0点、３位 -50点",
-      "４人：１位 50点、２位 10点、３位 -10点、４位 -50点",
-      "５人：１位 50点、２位 10点、３位 0点、４位 -10点、５位 -50点",
-      "６人：１位 50点、２位 30点、３位 10点、４位 -10点、５位 -30点、６位 -50点",
+      QT_TRANSLATE_NOOP("karune::TForm7", "８．得点"),
+      QT_TRANSLATE_NOOP("karune::TForm7", "参加人数と順位に応じて、次の点数が得点に加えられます。"),
+      QT_TRANSLATE_NOOP("karune::TForm7", "３人：１位 50点、２位 0点、３位 -50点"),
+      QT_TRANSLATE_NOOP("karune::TForm7", "４人：１位 50点、２位 10点、３位 -10点、４位 -50点"),
+      QT_TRANSLATE_NOOP("karune::TForm7",
+                        "５人：１位 50点、２位 10点、３位 0点、４位 -10点、５位 -50点"),
+      QT_TRANSLATE_NOOP(
+          "karune::TForm7",
+          "６人：１位 50点、２位 30点、３位 10点、４位 -10点、５位 -30点、６位 -50点"),
   };
   return lines;
 }
 
 TForm7::TForm7(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
-  setWindowTitle(U("カルネ　ルール"));
+  setWindowTitle(tr("カルネ　ルール"));
   setFont(ProportionalFont(15));
   setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(kWidth, kHeight);
@@ -135,11 +161,11 @@ void TForm7::Build() {
   Panel1->setGeometry((kWidth - 328) / 2, 8, 328, 144);
   Image1 = new ImageView(Panel1, 8, 4, TableWidth, TableHeight);
 
-  GroupBox1 = new QGroupBox(U("上図のように場に札がでている場合"), this);
+  GroupBox1 = new QGroupBox(tr("上図のように場に札がでている場合"), this);
   GroupBox1->setGeometry(8, 160, kWidth - 16, 142);
-  Label1 = new QLabel(U("出せる札のすべて"), GroupBox1);
+  Label1 = new QLabel(tr("出せる札のすべて"), GroupBox1);
   Label1->setGeometry(12, 20, 300, 17);
-  Label2 = new QLabel(U("出せない札の例"), GroupBox1);
+  Label2 = new QLabel(tr("出せない札の例"), GroupBox1);
   Label2->setGeometry(12, 80, 300, 17);
 
   ImageView** images[] = {&Image2,  &Image3,  &Image4,  &Image5,  &Image6,  &Image7,
@@ -169,10 +195,12 @@ void TForm7::Build() {
   RichEdit1->setReadOnly(true);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  Button1 = new QPushButton(U("OK"), this);
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry(kWidth / 2 - 104, 542, 97, 27);
   Button1->setDefault(true);
-  Button2 = new QPushButton(U("不満だ"), this);
+  Button2 = new QPushButton(
+      //: "I am not satisfied": the rules cannot be changed, six jokers dance instead.
+      tr("不満だ"), this);
   Button2->setGeometry(kWidth / 2 + 7, 542, 97, 27);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -196,6 +224,10 @@ void TForm7::Prepare() {
   prepared_ = true;
   Build();
   const CardsDLL& set = main_.CardSet();
+  // Drawn once, at the pixels of the screen the window is on now.
+  const int scale = PixelScaleFor(main_.devicePixelRatioF());
+  Image1->SetScale(scale);
+  for (ImageView* v : ExampleImages()) v->SetScale(scale);
 
   DrawExampleTable();
   const std::array<ImageView*, 18> images = ExampleImages();
@@ -211,7 +243,7 @@ void TForm7::Prepare() {
   QString text;
   for (const char* l : RulesTextLines()) {
     if (!text.isEmpty()) text += QLatin1Char('\n');
-    text += U(l);
+    if (*l) text += tr(l);
   }
   RichEdit1->setPlainText(text);
   // Headings in bold: the first line and every line after an empty one.

@@ -38,6 +38,7 @@ TableFlags ExampleTableFlags();
 // The example cards, top row first.
 const std::vector<RuleExample>& RuleExamples();
 // The rules text, one entry per line; sections are separated by empty lines.
+// Each line is its Japanese source text, translated where the dialog shows it.
 const std::vector<const char*>& RulesTextLines();
 
 class TForm7 : public QWidget {

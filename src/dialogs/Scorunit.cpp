@@ -10,18 +10,12 @@
 
 namespace karune {
 
-namespace {
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-}  // namespace
-
 std::string ScoreItem(const ScoreEntry& entry) {
   return ScoreItem(entry.handle, entry.score);
 }
 
 TForm5::TForm5(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
-  setWindowTitle(U("カルネ　得点表示"));
+  setWindowTitle(tr("カルネ　得点表示"));
   setFont(ProportionalFont(15));
   setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -33,7 +27,7 @@ TForm5::TForm5(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
   ListBox1->setFont(FixedFont(12));
   ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
   ListBox1->setFocusPolicy(Qt::NoFocus);
-  Button1 = new QPushButton(U("OK"), this);
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry(87, 230, 75, 27);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   setFixedSize(249, 265);

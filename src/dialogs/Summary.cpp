@@ -10,15 +10,10 @@
 
 #include "game/Game.h"
 #include "table/Mainunit.h"
+#include "table/Messages.h"
 #include "table/QtText.h"
 
 namespace karune {
-
-namespace {
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-}  // namespace
 
 std::vector<ChartLine> ChartLines(const std::vector<GameResult>& games) {
   std::vector<ChartLine> lines;
@@ -103,7 +98,7 @@ void ScoreChart::paintEvent(QPaintEvent*) {
   p.drawText(QRect(0, plot.top(), left - 4, fm.height()), Qt::AlignRight, highText);
   p.drawText(QRect(0, plot.bottom() - fm.height(), left - 4, fm.height()), Qt::AlignRight, lowText);
   p.drawText(QRect(0, int(at(0, 0).y()) - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight,
-             U("0"));
+             QStringLiteral("0"));
   const int step = std::max(1, last / 10);
   for (int x = 0; x <= last; x += step) {
     const QPointF base = at(x, low);
@@ -132,14 +127,16 @@ void ScoreChart::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------
 
 TGameSummary::TGameSummary(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(main) {
-  setWindowTitle(U("カルネ　ゲーム結果"));
+  setWindowTitle(tr("カルネ　ゲーム結果"));
   setFont(ProportionalFont(15));
   setAttribute(Qt::WA_QuitOnClose, false);
 
   auto* column = new QVBoxLayout(this);
   Ranks = new QTableWidget(0, 4, this);
   Ranks->setObjectName(QStringLiteral("Ranks"));
-  Ranks->setHorizontalHeaderLabels({U("順位"), U("名前"), U("今回"), U("合計")});
+  Ranks->setHorizontalHeaderLabels({tr("順位"), tr("名前"),
+                                    //: The points of this game.
+                                    tr("今回"), tr("合計")});
   Ranks->verticalHeader()->hide();
   Ranks->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Ranks->setSelectionMode(QAbstractItemView::NoSelection);
@@ -152,9 +149,9 @@ TGameSummary::TGameSummary(TForm1& main) : QWidget(nullptr, Qt::Dialog), main_(m
   column->addWidget(Chart, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  NextGame = new QPushButton(U("次のゲーム"), this);
+  NextGame = new QPushButton(tr("次のゲーム"), this);
   NextGame->setObjectName(QStringLiteral("NextGame"));
-  CloseButton = new QPushButton(U("閉じる"), this);
+  CloseButton = new QPushButton(tr("閉じる"), this);
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
   buttons->addWidget(NextGame);
   buttons->addWidget(CloseButton);
@@ -181,12 +178,16 @@ void TGameSummary::ShowGames(const std::vector<GameResult>& games) {
         it->setTextAlignment(align | Qt::AlignVCenter);
         Ranks->setItem(row, col, it);
       };
-      cell(0, s->rank > 0 ? FromSjis(RankText(s->rank)) : U("－"), Qt::AlignHCenter);
+      cell(0,
+           s->rank > 0 ? RankName(s->rank)
+                       //: No place: the game was stopped before this player's was decided.
+                       : tr("－"),
+           Qt::AlignHCenter);
       cell(1, FromSjis(s->handle), Qt::AlignLeft);
       cell(2, QString::asprintf("%+d", s->points()), Qt::AlignRight);
       cell(3, QString::number(s->total), Qt::AlignRight);
     }
-    setWindowTitle(g.stopped ? U("カルネ　ゲーム結果（中止）") : U("カルネ　ゲーム結果"));
+    setWindowTitle(g.stopped ? tr("カルネ　ゲーム結果（中止）") : tr("カルネ　ゲーム結果"));
   }
   Ranks->resizeColumnToContents(0);
   Chart->SetLines(ChartLines(games), static_cast<int>(games.size()));

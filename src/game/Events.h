@@ -37,7 +37,8 @@ struct GameEvent {
     Finished,     // seat took rank with points; lastLeft: the one left when the others were done
     Eliminated,   // seat's fourth pass: rank with points
     GameEnded,    // result: the final standing
-    StandIn,      // a stand-in (name) takes over seat from otherName; nothing sends it yet
+    StandIn,      // a stand-in (name) takes over seat from otherName; gaveBack: it left
+                  // the seat again, returned: because otherName took it back (host only)
   };
   Kind kind = Turn;
   int seat = -1;
@@ -51,6 +52,8 @@ struct GameEvent {
   int32_t points = 0;
   bool own = false;
   bool lastLeft = false;
+  bool gaveBack = false;
+  bool returned = false;
   GameResult result;
 };
 

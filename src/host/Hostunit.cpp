@@ -99,11 +99,21 @@ bool HostProc::OnLogin() {
     return false;
   }
   std::lock_guard<std::mutex> logLock(server_.log_.mutex);
-  switch (server_.registry_.LogIn(this, h, acceptOrder_)) {
+  UserCTL::Login login = server_.registry_.LogIn(this, h, acceptOrder_);
+  if (login == UserCTL::Login::Taken) {
+    // A stand-in gives its seat back to a login with its handle; a human
+    // is never displaced.
+    if (HostProc* holder = server_.SeatedStandIn(std::string(h))) {
+      server_.Displace(*holder, true);
+      login = server_.registry_.LogIn(this, h, acceptOrder_);
+    }
+  }
+  switch (login) {
     case UserCTL::Login::In:
       registered_ = true;
       break;
     case UserCTL::Login::Taken:
+      server_.StandInRefused(*this);
       conn->SendLine(line::Refused());
       return false;
     case UserCTL::Login::Full:
@@ -125,6 +135,7 @@ bool HostProc::OnLogin() {
   for (int i = 0; i < users.count; ++i)
     conn->SendLine(line::Login(users.handle[static_cast<size_t>(i)]));
   ReplayGameLog();
+  server_.SeatLoggedIn(*this);
   return true;
 }
 
@@ -161,6 +172,8 @@ bool HostProc::OnGameLine() {
   type_ulist users;
   SendBatch batch;
   std::lock_guard<std::mutex> logLock(log.mutex);
+  // A stand-in whose seat was taken back: its move came too late.
+  if (displaced_) return false;
   GameState& ref = log.referee;
   const char kind = l[0];
   if (kind == 'E') {
@@ -207,22 +220,45 @@ void HostProc::OnScoreQuery() {
 }
 
 void HostServer::OnLeave(HostProc* proc) {
-  if (proc->loggedIn) {
-    type_ulist users;
-    registry_.Snapshot(users);
-    const bool hostLeaving = proc->handle == ownHandle_;
-    const std::string left = line::Left(proc->handle);
-    for (int i = 0; i < users.count; ++i) {
-      if (users.handle[static_cast<size_t>(i)] == proc->handle) continue;
-      if (hostLeaving) {
-        // What was relayed to them before still reaches them.
-        users.conn[static_cast<size_t>(i)]->ShutdownWhenSent();
-      } else {
-        users.conn[static_cast<size_t>(i)]->SendLine(left);
+  {
+    // Under the log's lock, as a login is: a stand-in is either displaced
+    // by its player's login or leaves here, never both.
+    std::lock_guard<std::mutex> logLock(log_.mutex);
+    const bool counts = proc->loggedIn && !proc->displaced_;
+    const bool hostLeaving = counts && proc->handle == ownHandle_;
+    if (counts) {
+      type_ulist users;
+      registry_.Snapshot(users);
+      const std::string left = line::Left(proc->handle);
+      for (int i = 0; i < users.count; ++i) {
+        if (users.handle[static_cast<size_t>(i)] == proc->handle) continue;
+        if (hostLeaving) {
+          // What was relayed to them before still reaches them.
+          users.conn[static_cast<size_t>(i)]->ShutdownWhenSent();
+        } else {
+          users.conn[static_cast<size_t>(i)]->SendLine(left);
+        }
       }
     }
+    if (proc->registered_) registry_.Remove(proc);
+    if (hostLeaving) {
+      hostLeft_ = true;
+      EndStandIns(false);
+    } else if (counts) {
+      for (auto it = standIns_.begin(); it != standIns_.end(); ++it) {
+        if (it->proc != proc) continue;
+        const std::string h = it->handle;
+        const int seat = OpenSeatOf(h);
+        Forget(it);
+        Tell([h, seat](const StandInHooks& hooks) {
+          if (hooks.changed) hooks.changed(h, seat, false, false);
+          if (hooks.stop) hooks.stop(h);
+        });
+        break;
+      }
+      SeatLeft(proc->handle);
+    }
   }
-  if (proc->registered_) registry_.Remove(proc);
   std::unique_ptr<HostProc> owned;
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
@@ -300,6 +336,9 @@ void HostServer::AcceptLoop() {
   // And often enough that the heartbeat comes at most half its interval late.
   if (limits_.heartbeat.count() > 0)
     tick = std::clamp(limits_.heartbeat / 2, std::chrono::milliseconds(5), tick);
+  // And a stand-in's grace is over at most a quarter of it late.
+  if (standInHooks_.grace && standInHooks_.grace->count() > 0)
+    tick = std::clamp(*standInHooks_.grace / 4, std::chrono::milliseconds(5), tick);
   auto trimmed = std::chrono::steady_clock::now();
   auto beaten = trimmed;
   std::vector<pollfd> watch;
@@ -325,6 +364,7 @@ void HostServer::AcceptLoop() {
       if (door == Door::LogIn) LetIn(std::move(proc));
     }
     if (accepted) Admit(std::move(accepted));
+    AskForDueStandIns();
     if (limits_.heartbeat.count() > 0 && now - beaten >= tick) {
       beaten = now;
       SendHeartbeats();
@@ -445,6 +485,7 @@ void HostServer::StartGame(const std::vector<std::string>& handles, DeckSource& 
   std::lock_guard<std::mutex> logLock(log_.mutex);
   gameOfLog_ = ++gamesStarted_;
   log_.bytes.clear();
+  EndStandIns(true);
 
   registry_.Snapshot(users);
   std::vector<std::string> lines;
@@ -477,6 +518,9 @@ void HostServer::StoreGameScores(const CardPlayer& seats) {
 }
 
 void HostServer::ReleaseGameOnHost() {
+  // A stand-in never stays to watch or into the next game; its leave comes
+  // after the game's last line.
+  EndStandIns(true);
   log_.lastGame = std::move(log_.bytes);
   log_.bytes = std::string();
   // Posted behind the lines already handed to the main thread; a game
@@ -502,6 +546,172 @@ bool HostServer::GameInProgress() {
 std::string HostServer::GameLogBytes() {
   std::lock_guard<std::mutex> logLock(log_.mutex);
   return log_.bytes;
+}
+
+std::vector<std::string> HostServer::StandInHandles() {
+  std::lock_guard<std::mutex> logLock(log_.mutex);
+  std::vector<std::string> out;
+  for (const StandInSeat& s : standIns_) {
+    if (s.state == StandInSeat::State::Seated) out.push_back(s.handle);
+  }
+  return out;
+}
+
+int HostServer::OpenSeatOf(const std::string& handle) const {
+  const GameState& ref = log_.referee;
+  if (!ref.gameRunning.load() || !ref.players) return -1;
+  const CardPlayer& seats = *ref.players;
+  for (int i = 0; i < seats.count; ++i) {
+    if (seats[i].name == handle && seats[i].active) return i;
+  }
+  return -1;
+}
+
+void HostServer::Tell(std::function<void(const StandInHooks&)> call) {
+  main_.Post([this, call = std::move(call), alive = std::weak_ptr<char>(alive_)] {
+    if (!alive.expired()) call(standInHooks_);
+  });
+}
+
+void HostServer::Forget(std::vector<StandInSeat>::iterator it) {
+  if (it->state == StandInSeat::State::Grace) --graceWaiting_;
+  standIns_.erase(it);
+}
+
+void HostServer::SeatLeft(const std::string& handle) {
+  if (!standInHooks_.grace || !standInHooks_.start || hostLeft_ || shuttingDown_) return;
+  if (handle == ownHandle_ || OpenSeatOf(handle) < 0) return;
+  for (const StandInSeat& s : standIns_) {
+    if (s.handle == handle) return;
+  }
+  StandInSeat seat;
+  seat.handle = handle;
+  seat.due = std::chrono::steady_clock::now() + *standInHooks_.grace;
+  if (standInHooks_.grace->count() > 0) {
+    standIns_.push_back(std::move(seat));
+    ++graceWaiting_;
+    return;
+  }
+  seat.state = StandInSeat::State::Asked;
+  standIns_.push_back(std::move(seat));
+  AskFor(handle);
+}
+
+void HostServer::AskFor(const std::string& handle) {
+  // Still wanted when the main thread comes to it: the player may be back.
+  main_.Post([this, handle, alive = std::weak_ptr<char>(alive_)] {
+    if (alive.expired()) return;
+    bool asked = false;
+    {
+      std::lock_guard<std::mutex> logLock(log_.mutex);
+      for (const StandInSeat& s : standIns_)
+        asked = asked || (s.handle == handle && s.state == StandInSeat::State::Asked);
+    }
+    if (asked && standInHooks_.start) standInHooks_.start(handle);
+  });
+}
+
+void HostServer::AskForDueStandIns() {
+  if (graceWaiting_.load() == 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> logLock(log_.mutex);
+  for (auto it = standIns_.begin(); it != standIns_.end();) {
+    if (it->state != StandInSeat::State::Grace || it->due > now) {
+      ++it;
+      continue;
+    }
+    --graceWaiting_;
+    if (hostLeft_ || shuttingDown_ || OpenSeatOf(it->handle) < 0) {
+      it = standIns_.erase(it);
+      continue;
+    }
+    it->state = StandInSeat::State::Asked;
+    AskFor(it->handle);
+    ++it;
+  }
+}
+
+void HostServer::SeatLoggedIn(HostProc& proc) {
+  for (auto it = standIns_.begin(); it != standIns_.end(); ++it) {
+    if (it->handle != proc.handle) continue;
+    // Only the one asked for comes from this machine; a racer from here
+    // with the handle is no worse than its player taking the seat back.
+    if (it->state == StandInSeat::State::Asked && proc.peer_ == "127.0.0.1") {
+      it->state = StandInSeat::State::Seated;
+      it->proc = &proc;
+      Tell([h = proc.handle, seat = OpenSeatOf(proc.handle)](const StandInHooks& hooks) {
+        if (hooks.changed) hooks.changed(h, seat, true, false);
+      });
+      return;
+    }
+    // The player is back before the stand-in: none is needed. One already
+    // asked for keeps its place: it is refused while the player is here,
+    // and takes the seat if the player has gone again by then.
+    if (it->state == StandInSeat::State::Grace) Forget(it);
+    return;
+  }
+}
+
+void HostServer::StandInRefused(HostProc& proc) {
+  if (proc.peer_ != "127.0.0.1") return;
+  const std::string h(line::TextField(proc.line));
+  for (auto it = standIns_.begin(); it != standIns_.end(); ++it) {
+    if (it->handle == h && it->state == StandInSeat::State::Asked) {
+      Forget(it);
+      Tell([h](const StandInHooks& hooks) {
+        if (hooks.stop) hooks.stop(h);
+      });
+      return;
+    }
+  }
+}
+
+HostProc* HostServer::SeatedStandIn(const std::string& handle) {
+  for (const StandInSeat& s : standIns_) {
+    if (s.handle == handle && s.state == StandInSeat::State::Seated) return s.proc;
+  }
+  return nullptr;
+}
+
+void HostServer::Displace(HostProc& standIn, bool returned) {
+  standIn.displaced_ = true;
+  registry_.Remove(&standIn);
+  type_ulist users;
+  registry_.Snapshot(users);
+  const std::string left = line::Left(standIn.handle);
+  for (int i = 0; i < users.count; ++i) users.conn[static_cast<size_t>(i)]->SendLine(left);
+  standIn.conn->ShutdownWhenSent();
+  const std::string h = standIn.handle;
+  const int seat = OpenSeatOf(h);
+  for (auto it = standIns_.begin(); it != standIns_.end(); ++it) {
+    if (it->proc == &standIn) {
+      Forget(it);
+      break;
+    }
+  }
+  Tell([h, seat, returned](const StandInHooks& hooks) {
+    if (hooks.changed) hooks.changed(h, seat, false, returned);
+    if (hooks.stop) hooks.stop(h);
+  });
+}
+
+void HostServer::EndStandIns(bool displace) {
+  while (!standIns_.empty()) {
+    StandInSeat& s = standIns_.front();
+    if (displace && s.proc) {
+      Displace(*s.proc, false);
+      continue;
+    }
+    const std::string h = s.handle;
+    const bool seated = s.proc != nullptr;
+    const bool asked = s.state != StandInSeat::State::Grace;
+    const int seat = OpenSeatOf(h);
+    Forget(standIns_.begin());
+    Tell([h, seat, seated, asked](const StandInHooks& hooks) {
+      if (seated && hooks.changed) hooks.changed(h, seat, false, false);
+      if (asked && hooks.stop) hooks.stop(h);
+    });
+  }
 }
 
 std::string HostServer::LastGameLog() {

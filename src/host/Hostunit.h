@@ -18,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -75,6 +76,24 @@ bool HandleAllowed(std::string_view handle);
 // chat always shows as one line.
 std::string PlainChatText(std::string_view text);
 
+// Stand-ins: when a seated player's connection ends mid-game, the host waits
+// `grace` and then asks the layer above to start a computer player that
+// logs in under the missing handle from 127.0.0.1, as a returning player
+// would. The host decides when; the hooks start and stop it. Every hook is
+// called on the main thread.
+struct StandInHooks {
+  // Nothing: off, the seat waits for its player.
+  std::optional<std::chrono::milliseconds> grace;
+  // Start a computer player that logs in as the handle.
+  std::function<void(const std::string& handle)> start;
+  // What was started for the handle is no longer wanted: its seat was taken
+  // back, its game ended, its connection ended, or the player came back first.
+  std::function<void(const std::string& handle)> stop;
+  // A stand-in took the seat (seated) or gave it up, `returned` when its
+  // player took it back.
+  std::function<void(const std::string& handle, int seat, bool seated, bool returned)> changed;
+};
+
 // One connection and the thread that serves it, owned by HostServer.
 class HostProc {
  public:
@@ -105,6 +124,10 @@ class HostProc {
   bool Charge(size_t bytes);
 
   HostServer& server_;
+  // Under the game log's lock: this connection was a stand-in and the host
+  // has taken its place from it (announced, out of the registry), so
+  // nothing of it counts any more.
+  bool displaced_ = false;
   const uint64_t acceptOrder_;
   const std::string peer_;
   const std::chrono::steady_clock::time_point acceptedAt_;
@@ -170,6 +193,11 @@ class HostServer {
   int PendingCount();
   int ConnectionCount();
 
+  // Main thread, before StartAccepting.
+  void SetStandIns(StandInHooks hooks) { standInHooks_ = std::move(hooks); }
+  // The handles whose seats a stand-in holds now.
+  std::vector<std::string> StandInHandles();
+
   const std::string& ownHandle() const { return ownHandle_; }
   const HostLimits& limits() const { return limits_; }
   SockTCP& sock() { return sock_; }
@@ -206,6 +234,41 @@ class HostServer {
   // Main thread: the end handling of a connection, then its join and release.
   void OnLeave(HostProc* proc);
 
+  // Stand-ins, all with the game log's lock held. A seat whose player has
+  // left waits out its grace, is asked for, and is held by its stand-in.
+  struct StandInSeat {
+    enum class State { Grace, Asked, Seated };
+    std::string handle;
+    State state = State::Grace;
+    std::chrono::steady_clock::time_point due;
+    HostProc* proc = nullptr;  // Seated
+  };
+  // The seat of the running game that a handle plays and has not finished; -1.
+  int OpenSeatOf(const std::string& handle) const;
+  // A player's connection has ended (not the host's own user's).
+  void SeatLeft(const std::string& handle);
+  // A login that passed: whether it is the stand-in asked for, or the player
+  // back in time.
+  void SeatLoggedIn(HostProc& proc);
+  // A login from this machine refused for a handle that a human holds: the
+  // stand-in asked for it is not needed.
+  void StandInRefused(HostProc& proc);
+  // The stand-in that holds the handle's seat, if one does.
+  HostProc* SeatedStandIn(const std::string& handle);
+  // The stand-in goes: announced as gone, out of the registry, its
+  // connection closed once what was queued for it is sent.
+  void Displace(HostProc& standIn, bool returned);
+  // Drops every stand-in (displaced, or just forgotten when every
+  // connection is ending anyway) and every seat waiting for one.
+  void EndStandIns(bool displace);
+  void Forget(std::vector<StandInSeat>::iterator it);
+  // Posts the start of the handle's stand-in, unless it is no longer wanted then.
+  void AskFor(const std::string& handle);
+  // From the accept thread: the seats whose grace is over are asked for.
+  void AskForDueStandIns();
+  // Posts a hook's call to the main thread, if the host is still there then.
+  void Tell(std::function<void(const StandInHooks&)> call);
+
   SockTCP& sock_;
   UserCTL& registry_;
   MainThread& main_;
@@ -215,7 +278,11 @@ class HostServer {
   // Main thread only: the number of games started, so that the release of
   // one game does not idle the menus of the next.
   uint64_t gamesStarted_ = 0;
-  uint64_t gameOfLog_ = 0;  // under the log lock: the game the log is of
+  uint64_t gameOfLog_ = 0;             // under the log lock: the game the log is of
+  StandInHooks standInHooks_;          // set before the threads start, then read only
+  std::vector<StandInSeat> standIns_;  // under the log lock
+  bool hostLeft_ = false;              // under the log lock
+  std::atomic<int> graceWaiting_{0};   // seats of standIns_ in their grace
   // Lets a release posted to the main thread see that the host is gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
   // The threads. procs_ and acceptRunning_ are changed under threadsMutex_,

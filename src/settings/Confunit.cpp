@@ -353,6 +353,30 @@ bool SettingsFile::SaveAutoSettings(const AutoSettings& s, std::string& error) c
   return Write(ini, error);
 }
 
+StandInSettings SettingsFile::LoadStandInSettings() const {
+  const IniFile ini = Read();
+  StandInSettings s;
+  const std::string* v = ini.Find("STANDIN", "Seconds");
+  if (!v) return s;
+  if (SameName(*v, "off")) {
+    s.on = false;
+    return s;
+  }
+  if (v->empty() || v->size() > 4) return s;
+  for (char c : *v) {
+    if (c < '0' || c > '9') return s;
+  }
+  const int n = std::atoi(v->c_str());
+  if (n <= StandInSettings::MaxSeconds) s.seconds = n;
+  return s;
+}
+
+bool SettingsFile::SaveStandInSettings(const StandInSettings& s, std::string& error) const {
+  IniFile ini = Read();
+  ini.Set("STANDIN", "Seconds", s.on ? std::to_string(s.seconds) : std::string("off"));
+  return Write(ini, error);
+}
+
 namespace {
 struct ConfirmKey {
   const char* key;
@@ -375,6 +399,21 @@ ConfirmSettings SettingsFile::LoadConfirmSettings() const {
 bool SettingsFile::SaveConfirmSettings(const ConfirmSettings& s, std::string& error) const {
   IniFile ini = Read();
   for (const ConfirmKey& k : kConfirmKeys) ini.Set("CONFIRM", k.key, s.*k.field ? "true" : "false");
+  return Write(ini, error);
+}
+
+std::optional<Language> SettingsFile::LoadLanguage() const {
+  const IniFile ini = Read();
+  const std::string* v = ini.Find("OPTIONS", "Language");
+  if (!v) return std::nullopt;
+  if (*v == "ja") return Language::Japanese;
+  if (*v == "en") return Language::English;
+  return std::nullopt;
+}
+
+bool SettingsFile::SaveLanguage(Language language, std::string& error) const {
+  IniFile ini = Read();
+  ini.Set("OPTIONS", "Language", language == Language::English ? "en" : "ja");
   return Write(ini, error);
 }
 

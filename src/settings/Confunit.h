@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,16 @@ struct AutoSettings {
   int idleSeconds = 0;
 };
 
+// Stand-ins on the host: how long a seat whose player's connection ended
+// mid-game waits before a computer player takes it, section "STANDIN"
+// (Seconds=20; 0 at once; "off": the game waits for the player).
+struct StandInSettings {
+  static constexpr int MaxSeconds = 3600;
+  bool on = true;
+  int seconds = 20;
+  bool operator==(const StandInSettings&) const = default;
+};
+
 // Sound file names live in memory as the file system spells them (the
 // locale's bytes, UTF-8) and in the file as Shift-JIS.
 class SettingsFile {
@@ -89,6 +100,10 @@ class SettingsFile {
   // A missing value, or one that is not 0 to MaxIdleSeconds, keeps the default.
   AutoSettings LoadAutoSettings() const;
   bool SaveAutoSettings(const AutoSettings& s, std::string& error) const;
+  // A missing value, or one that is neither "off" nor 0 to MaxSeconds,
+  // keeps the default.
+  StandInSettings LoadStandInSettings() const;
+  bool SaveStandInSettings(const StandInSettings& s, std::string& error) const;
   // The home page command's address: key "URL" of section "WEB", which only
   // the user writes. A missing or empty key, or no file, gives the fallback.
   std::string LoadHomePageAddress(std::string_view fallback) const;
@@ -97,6 +112,11 @@ class SettingsFile {
   // each "true" (ask, the default) or "false".
   ConfirmSettings LoadConfirmSettings() const;
   bool SaveConfirmSettings(const ConfirmSettings& s, std::string& error) const;
+
+  // Section "OPTIONS", key "Language": "ja" or "en". Nothing when the key is
+  // missing or holds anything else, so that the locale decides.
+  std::optional<Language> LoadLanguage() const;
+  bool SaveLanguage(Language language, std::string& error) const;
 
   const std::string& path() const { return path_; }
 

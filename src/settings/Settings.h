@@ -47,4 +47,8 @@ struct ConfirmSettings {
   bool operator==(const ConfirmSettings&) const = default;
 };
 
+// The language of the window's texts: Japanese, the program's own, or the
+// English translation.
+enum class Language { Japanese, English };
+
 }  // namespace karune

@@ -1,6 +1,7 @@
 #include "CardArt.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -65,11 +66,29 @@ PixelGlyph Glyph(const char* const (&rows)[N]) {
                     rows};
 }
 
-void PutGlyph(QImage& img, const PixelGlyph& g, int x0, int y0, QRgb colour) {
-  for (int y = 0; y < g.height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y0 + y));
+// At (x0, y0) in card pixels. At a scale above 1 the glyph's steps become
+// slopes drawn with the finer pixels, rather than larger blocks.
+void PutGlyph(QImage& img, int scale, const PixelGlyph& g, int x0, int y0, QRgb colour) {
+  if (scale == 1) {
+    for (int y = 0; y < g.height; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y0 + y));
+      for (int x = 0; x < g.width; ++x)
+        if (g.rows[y][x] == '#') line[x0 + x] = colour;
+    }
+    return;
+  }
+  // A white border, so that the glyph's edges are steps like any other.
+  QImage flat(g.width + 2, g.height + 2, QImage::Format_RGB32);
+  flat.fill(White);
+  for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x)
-      if (g.rows[y][x] == '#') line[x0 + x] = colour;
+      if (g.rows[y][x] == '#') reinterpret_cast<QRgb*>(flat.scanLine(y + 1))[x + 1] = colour;
+  const QImage big = ScalePixelArt(flat, scale);
+  for (int y = 0; y < big.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(big.constScanLine(y));
+    auto* to = reinterpret_cast<QRgb*>(img.scanLine((y0 - 1) * scale + y)) + (x0 - 1) * scale;
+    for (int x = 0; x < big.width(); ++x)
+      if (from[x] != White) to[x] = from[x];
   }
 }
 
@@ -171,9 +190,11 @@ void FillSuit(QPainter& p, int suit, const QRectF& box, QColor colour) {
   p.fillPath(t.map(SuitPath(suit)), colour);
 }
 
-// A suit symbol on a transparent ground, ready to be blitted.
-QImage SuitSprite(int suit, int w, int h, const QRectF& box) {
-  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+// A suit symbol on a transparent ground, ready to be blitted; w x h card
+// pixels, drawn at the card's scale.
+QImage SuitSprite(int suit, int w, int h, const QRectF& box, int scale) {
+  QImage img(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(scale);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
@@ -184,15 +205,27 @@ QImage SuitSprite(int suit, int w, int h, const QRectF& box) {
 // Sprites shared by all faces, drawn once per set.
 struct FaceKit {
   std::array<QImage, 4> pip, pipDown, index;
-  FaceKit() {
-    for (int s = 0; s < 4; ++s) {
-      pip[s] = SuitSprite(s, PipW, PipH, QRectF(0.5, 0.5, PipW - 1, PipH - 1));
-      pipDown[s] = pip[s].mirrored(true, true);
-      index[s] = SuitSprite(s, 10, 10, QRectF(0.5, 0.5, 9, 9));
+  int scale;
+  explicit FaceKit(int s) : scale(s) {
+    for (int suit = 0; suit < 4; ++suit) {
+      pip[suit] = SuitSprite(suit, PipW, PipH, QRectF(0.5, 0.5, PipW - 1, PipH - 1), scale);
+      pipDown[suit] = pip[suit].mirrored(true, true);
+      pipDown[suit].setDevicePixelRatio(scale);
+      index[suit] = SuitSprite(suit, 10, 10, QRectF(0.5, 0.5, 9, 9), scale);
     }
   }
   static constexpr int PipW = 13, PipH = 14;
 };
+
+// Copies the card pixels x0 <= x < x1, y0 <= y < y1 turned round: (x, y)
+// goes to (w - 1 - x, h - 1 - y), every card pixel a square of scale pixels.
+void TurnRound(QImage& card, int scale, int x0, int x1, int y0, int y1, int w, int h) {
+  for (int y = y0 * scale; y < y1 * scale; ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(card.constScanLine(y));
+    auto* dst = reinterpret_cast<QRgb*>(card.scanLine(h * scale - 1 - y));
+    for (int x = x0 * scale; x < x1 * scale; ++x) dst[w * scale - 1 - x] = src[x];
+  }
+}
 
 // ---------------------------------------------------------------- faces
 
@@ -201,16 +234,13 @@ struct FaceKit {
 void DrawIndex(QImage& card, const FaceKit& kit, int suit, int rank) {
   const PixelGlyph g = RankGlyph(rank);
   const int x0 = 2 + (10 - g.width + 1) / 2;
-  PutGlyph(card, g, x0, 3, SuitColour(suit));
+  PutGlyph(card, kit.scale, g, x0, 3, SuitColour(suit));
   {
     QPainter p(&card);
     p.drawImage(2, 15, kit.index[static_cast<std::size_t>(suit)]);
   }
-  for (int y = 2; y < 34; ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(card.constScanLine(y));
-    auto* dst = reinterpret_cast<QRgb*>(card.scanLine(96 - y));
-    for (int x = 2; x < 12; ++x) dst[70 - x] = src[x];
-  }
+  // Pixel (x, y) goes to (70 - x, 96 - y).
+  TurnRound(card, kit.scale, 2, 12, 2, 34, 71, 97);
 }
 
 struct PipPlace {
@@ -427,16 +457,14 @@ void DrawCourt(QImage& card, const FaceKit& kit, int suit, int rank) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(QRect(14, 47, 43, 1), ink);
   }
-  for (int y = 5; y < 48; ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(card.constScanLine(y));
-    auto* dst = reinterpret_cast<QRgb*>(card.scanLine(95 - y));
-    for (int x = 13; x <= 57; ++x) dst[70 - x] = src[x];
-  }
+  // Pixel (x, y) goes to (70 - x, 95 - y).
+  TurnRound(card, kit.scale, 13, 58, 5, 48, 71, 96);
 }
 
 QImage DrawFace(const FaceKit& kit, int code) {
   const int suit = code / 13, rank = code % 13;
-  QImage card(W, H, QImage::Format_RGB32);
+  QImage card(W * kit.scale, H * kit.scale, QImage::Format_RGB32);
+  card.setDevicePixelRatio(kit.scale);
   card.fill(White);
   if (rank >= 10) {
     DrawCourt(card, kit, suit, rank);
@@ -461,6 +489,37 @@ int Mod(int a, int m) {
   return ((a % m) + m) % m;
 }
 
+double Mod(double a, double m) {
+  return a - m * std::floor(a / m);
+}
+
+// Patterns of curves, taken at any point of the field: drawn finer than a
+// pixel, they keep their round shapes. At whole pixels they are the pixel
+// patterns.
+QRgb PolkaDots(double u, double v) {
+  const int row = static_cast<int>(std::floor(v / 8));
+  const double cx = Mod(u + Mod(row, 2) * 4, 8.0) - 3.5, cy = Mod(v, 8.0) - 3.5;
+  const double d = std::sqrt(cx * cx + cy * cy);
+  return d < 2.3 ? qRgb(250, 232, 255) : d < 3.0 ? qRgb(190, 140, 210) : qRgb(108, 40, 140);
+}
+
+QRgb Rings(double u, double v) {
+  const double dx = u - 30.0, dy = v - 42.5;
+  const int ring = static_cast<int>(std::sqrt(dx * dx + dy * dy) / 3.0);
+  return ring % 2 ? qRgb(0, 108, 118) : qRgb(120, 200, 200);
+}
+
+QRgb Waves(double u, double v) {
+  const double w = v + 2.4 * std::sin(u * 2 * std::numbers::pi / 14.0);
+  const int band = static_cast<int>(std::floor(w / 4.0));
+  return Mod(band, 2) ? qRgb(26, 130, 196) : qRgb(172, 222, 246);
+}
+
+using FinePattern = QRgb (*)(double u, double v);
+constexpr FinePattern FinePatterns[BackDesignCount] = {
+    nullptr, nullptr, nullptr, nullptr, PolkaDots, nullptr, nullptr,
+    nullptr, Rings,   nullptr, Waves,   nullptr,   nullptr};
+
 // u, v count from the top-left of the patterned field (61 x 86).
 constexpr Pattern BackPatterns[BackDesignCount] = {
     // Calm green-grey weave: also the table's empty cell.
@@ -484,12 +543,7 @@ constexpr Pattern BackPatterns[BackDesignCount] = {
       return d < 4 ? qRgb(22, 32, 92) : d == 4 || d == 7 ? qRgb(60, 76, 150) : qRgb(110, 130, 205);
     },
     // Purple polka dots.
-    [](int u, int v) -> QRgb {
-      const int row = v / 8;
-      const double cx = Mod(u + (row % 2) * 4, 8) - 3.5, cy = Mod(v, 8) - 3.5;
-      const double d = std::sqrt(cx * cx + cy * cy);
-      return d < 2.3 ? qRgb(250, 232, 255) : d < 3.0 ? qRgb(190, 140, 210) : qRgb(108, 40, 140);
-    },
+    [](int u, int v) { return PolkaDots(u, v); },
     // Orange and yellow bands.
     [](int, int v) -> QRgb {
       const int d = Mod(v, 6);
@@ -510,22 +564,14 @@ constexpr Pattern BackPatterns[BackDesignCount] = {
       return along == 1 || along == 5 ? qRgb(170, 110, 56) : qRgb(206, 150, 90);
     },
     // Teal rings round the middle.
-    [](int u, int v) -> QRgb {
-      const double dx = u - 30.0, dy = v - 42.5;
-      const int ring = static_cast<int>(std::sqrt(dx * dx + dy * dy) / 3.0);
-      return ring % 2 ? qRgb(0, 108, 118) : qRgb(120, 200, 200);
-    },
+    [](int u, int v) { return Rings(u, v); },
     // Charcoal pinstripes with a cross band.
     [](int u, int v) -> QRgb {
       if (Mod(v, 12) == 0) return qRgb(196, 40, 40);
       return Mod(u, 4) == 0 ? qRgb(200, 200, 206) : qRgb(48, 50, 60);
     },
     // Aqua waves.
-    [](int u, int v) -> QRgb {
-      const double w = v + 2.4 * std::sin(u * 2 * std::numbers::pi / 14.0);
-      const int band = static_cast<int>(std::floor(w / 4.0));
-      return Mod(band, 2) ? qRgb(26, 130, 196) : qRgb(172, 222, 246);
-    },
+    [](int u, int v) { return Waves(u, v); },
     // Red and gold chevrons.
     [](int u, int v) -> QRgb {
       const int z = v + std::abs(Mod(u, 12) - 6);
@@ -548,7 +594,19 @@ constexpr QRgb BackFrames[BackDesignCount] = {
     0xff5a7a66, 0xff182f78, 0xff8a1020, 0xff101850, 0xff50186a, 0xffa85800, 0xff0e5a2a,
     0xff5a3010, 0xff004850, 0xff202028, 0xff0c5080, 0xff801018, 0xff0a2a18};
 
-QImage DrawBack(int design) {
+// Each pixel as a square of scale x scale.
+QImage Blocks(const QImage& image, int scale) {
+  QImage out(image.width() * scale, image.height() * scale, QImage::Format_RGB32);
+  out.setDevicePixelRatio(scale);
+  for (int y = 0; y < out.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y / scale));
+    auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) to[x] = from[x / scale];
+  }
+  return out;
+}
+
+QImage DrawBack(int design, int scale) {
   QImage card(W, H, QImage::Format_RGB32);
   card.fill(White);
   const Pattern pattern = BackPatterns[design];
@@ -570,7 +628,22 @@ QImage DrawBack(int design) {
     set(cx, cy + dy, White);
     set(cx + dx, cy + dy, frame);
   }
-  return card;
+  if (scale == 1) return card;
+  // The woven and striped patterns are pixel designs; curves are drawn again
+  // at the finer pixels, inside the frame and its rounded corners.
+  QImage big = Blocks(card, scale);
+  const FinePattern fine = FinePatterns[design];
+  if (!fine) return big;
+  for (int y = 5 * scale; y < 91 * scale; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(big.scanLine(y));
+    const int ly = y / scale;
+    for (int x = 5 * scale; x < 66 * scale; ++x) {
+      const int lx = x / scale;
+      if ((lx == 5 || lx == 65) && (ly == 5 || ly == 90)) continue;
+      line[x] = fine((x + 0.5) / scale - 5.5, (y + 0.5) / scale - 5.5);
+    }
+  }
+  return big;
 }
 
 }  // namespace
@@ -581,11 +654,70 @@ const QPainterPath& SuitPath(int suit) {
   return paths[static_cast<std::size_t>(suit & 3)];
 }
 
-void DrawOwnSet(std::span<QImage, OwnArtCount> images) {
-  const FaceKit kit;
+void DrawOwnSet(std::span<QImage, OwnArtCount> images, int scale) {
+  scale = std::clamp(scale, 1, MaxPictureScale);
+  const FaceKit kit(scale);
   for (int code = 0; code < 52; ++code)
     images[static_cast<std::size_t>(code)] = DrawFace(kit, code);
-  for (int d = 0; d < BackDesignCount; ++d) images[static_cast<std::size_t>(52 + d)] = DrawBack(d);
+  for (int d = 0; d < BackDesignCount; ++d)
+    images[static_cast<std::size_t>(52 + d)] = DrawBack(d, scale);
+}
+
+QImage ScalePixelArt(const QImage& image, int scale) {
+  const QImage src = image.convertToFormat(QImage::Format_RGB32);
+  if (scale <= 1 || src.isNull()) return src;
+  const int w = src.width(), h = src.height(), k = scale;
+  QImage out(w * k, h * k, QImage::Format_RGB32);
+  out.setDevicePixelRatio(k);
+  const auto at = [&](int x, int y) {
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
+    return reinterpret_cast<const QRgb*>(src.constScanLine(y))[x];
+  };
+  constexpr int S = 4;  // samples a side of each pixel drawn
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const QRgb e = at(x, y), up = at(x, y - 1), left = at(x - 1, y), right = at(x + 1, y),
+                 down = at(x, y + 1);
+      // A corner takes the colour of its two neighbours where they agree
+      // and the other two do not: steps become slopes, straight edges stay.
+      const bool tl = up == left && up != right && left != down;
+      const bool tr = up == right && up != left && right != down;
+      const bool bl = left == down && left != up && down != right;
+      const bool br = down == right && down != left && right != up;
+      for (int j = 0; j < k; ++j) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y * k + j)) + x * k;
+        for (int i = 0; i < k; ++i) {
+          if (!tl && !tr && !bl && !br) {
+            line[i] = e;
+            continue;
+          }
+          int r = 0, g = 0, b = 0;
+          for (int sj = 0; sj < S; ++sj) {
+            for (int si = 0; si < S; ++si) {
+              const double u = (i + (si + 0.5) / S) / k, v = (j + (sj + 0.5) / S) / k;
+              QRgb c = e;
+              if (tl && u + v < 1) {
+                c = left;
+              } else if (tr && (1 - u) + v < 1) {
+                c = up;
+              } else if (bl && u + (1 - v) < 1) {
+                c = left;
+              } else if (br && (1 - u) + (1 - v) < 1) {
+                c = down;
+              }
+              r += qRed(c);
+              g += qGreen(c);
+              b += qBlue(c);
+            }
+          }
+          constexpr int n = S * S;
+          line[i] = qRgb((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n);
+        }
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace karune

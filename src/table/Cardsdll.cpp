@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <span>
@@ -103,22 +104,26 @@ QString DefaultLibraryPath() {
   return {};
 }
 
-void CopyRect(const QImage& from, int fx, int fy, int w, int h, QImage& to, int tx, int ty) {
-  for (int y = 0; y < h; ++y)
-    std::memcpy(to.scanLine(ty + y) + tx * 4, from.constScanLine(fy + y) + fx * 4,
-                static_cast<std::size_t>(w) * 4);
+// In card pixels of scale x scale pixels each.
+void CopyRect(const QImage& from, int fx, int fy, int w, int h, QImage& to, int tx, int ty,
+              int scale) {
+  for (int y = 0; y < h * scale; ++y)
+    std::memcpy(to.scanLine(ty * scale + y) + tx * scale * 4,
+                from.constScanLine(fy * scale + y) + fx * scale * 4,
+                static_cast<std::size_t>(w * scale) * 4);
 }
 
 // Small images are pixel copies, never scaled: a face shows its two corner
 // indexes side by side, a back or the joker a patch from its middle.
-QImage CutSmall(const QImage& full, int index) {
-  QImage small(SmallWidth, SmallHeight, QImage::Format_RGB32);
+QImage CutSmall(const QImage& full, int index, int scale) {
+  QImage small(SmallWidth * scale, SmallHeight * scale, QImage::Format_RGB32);
+  if (scale != 1) small.setDevicePixelRatio(scale);
   small.fill(0xffffffff);
   if (index < CardCount) {
-    CopyRect(full, 2, 2, 10, 32, small, 1, 1);
-    CopyRect(full, 59, 63, 10, 32, small, 13, 1);
+    CopyRect(full, 2, 2, 10, 32, small, 1, 1, scale);
+    CopyRect(full, 59, 63, 10, 32, small, 13, 1, scale);
   } else {
-    CopyRect(full, 23, 31, 22, 32, small, 1, 1);
+    CopyRect(full, 23, 31, 22, 32, small, 1, 1, scale);
   }
   return small;
 }
@@ -150,7 +155,43 @@ CardsDLL::CardsDLL(const QString& libraryPath, uint32_t seed) : deckSource(seed)
     images[JokerCode].fill(0xffffffff);
   }
   for (int i = 0; i < ImageCount; ++i)
-    smallImages[static_cast<std::size_t>(i)] = CutSmall(images[static_cast<std::size_t>(i)], i);
+    smallImages[static_cast<std::size_t>(i)] = CutSmall(images[static_cast<std::size_t>(i)], i, 1);
+}
+
+const CardsDLL::Scaled* CardsDLL::At(int scale) const {
+  if (scale <= 1) return nullptr;
+  scale = std::min(scale, MaxPictureScale);
+  std::unique_ptr<Scaled>& kept = scaled_[static_cast<std::size_t>(scale)];
+  if (kept) return kept.get();
+  auto made = std::make_unique<Scaled>();
+  if (fromLibrary) {
+    for (int i = 0; i < LibraryBitmapCount; ++i) {
+      QImage& to = made->images[static_cast<std::size_t>(i)];
+      to = images[static_cast<std::size_t>(i)]
+               .scaled(CardWidth * scale, CardHeight * scale, Qt::IgnoreAspectRatio,
+                       Qt::SmoothTransformation)
+               .convertToFormat(QImage::Format_RGB32);
+      to.setDevicePixelRatio(scale);
+    }
+  } else {
+    DrawOwnSet(std::span<QImage, OwnArtCount>(made->images.data(), OwnArtCount), scale);
+  }
+  made->images[JokerCode] = ScalePixelArt(images[JokerCode], scale);
+  for (int i = 0; i < ImageCount; ++i)
+    made->smallImages[static_cast<std::size_t>(i)] =
+        CutSmall(made->images[static_cast<std::size_t>(i)], i, scale);
+  kept = std::move(made);
+  return kept.get();
+}
+
+const std::array<QImage, ImageCount>& CardsDLL::Images(int scale) const {
+  const Scaled* s = At(scale);
+  return s ? s->images : images;
+}
+
+const std::array<QImage, ImageCount>& CardsDLL::SmallImages(int scale) const {
+  const Scaled* s = At(scale);
+  return s ? s->smallImages : smallImages;
 }
 
 }  // namespace karune

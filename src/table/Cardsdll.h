@@ -6,8 +6,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "game/Cards.h"
+#include "table/CardArt.h"
 
 namespace karune {
 
@@ -34,6 +36,22 @@ class CardsDLL {
   DeckSource deckSource;  // the deck and the generator every shuffle draws from
   CardStack& deck = deckSource.deck;
   bool fromLibrary = false;  // whether the faces and backs came from a library file
+
+  // The pictures for a screen of scale device pixels to a pixel (clamped to
+  // 1..MaxPictureScale): the arrays above at 1, else 71 x 96 and 24 x 34
+  // squares of scale x scale pixels with that device pixel ratio. The own
+  // set is drawn afresh at that size, a library file's bitmaps are scaled
+  // smoothly, the joker's pixels are smoothed; the small images are cut from
+  // those as at 1. Made the first time a scale is asked for, then kept.
+  const std::array<QImage, ImageCount>& Images(int scale) const;
+  const std::array<QImage, ImageCount>& SmallImages(int scale) const;
+
+ private:
+  struct Scaled {
+    std::array<QImage, ImageCount> images, smallImages;
+  };
+  const Scaled* At(int scale) const;
+  mutable std::array<std::unique_ptr<Scaled>, MaxPictureScale + 1> scaled_;
 };
 
 inline constexpr int LibraryBitmapCount = 65;

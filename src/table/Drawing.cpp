@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "table/Messages.h"
 #include "table/QtMainThread.h"
 #include "table/QtText.h"
 #include "table/Sound.h"
@@ -18,33 +19,45 @@ namespace karune {
 
 namespace {
 
+constexpr int kRankLabelWidth = 61;  // as designed for "優勝"
+
 // Every surface is 32 bits a pixel, so a card is a row-by-row memcpy.
 void Make32(QImage& canvas) {
   if (!canvas.isNull() && canvas.depth() != 32)
     canvas = canvas.convertToFormat(QImage::Format_RGB32);
 }
 
+// The device pixels (x0, y0)-(x1, y1), right and bottom exclusive, clipped.
+void FillPixels(QImage& c, int x0, int y0, int x1, int y1, QRgb v) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, c.width());
+  y1 = std::min(y1, c.height());
+  if (x0 >= x1) return;
+  for (int y = y0; y < y1; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(c.scanLine(y));
+    std::fill(row + x0, row + x1, v);
+  }
+}
+
+// The rest take the layout's pixels, each a square of the surface's scale.
 void SetPixel(QImage& c, int x, int y, QRgb v) {
-  if (x < 0 || y < 0 || x >= c.width() || y >= c.height()) return;
-  reinterpret_cast<QRgb*>(c.scanLine(y))[x] = v;
+  const int k = PixelScale(c);
+  FillPixels(c, x * k, y * k, (x + 1) * k, (y + 1) * k, v);
 }
 
 // x0 to x1 inclusive.
 void HLine(QImage& c, int x0, int x1, int y, QRgb v) {
-  if (y < 0 || y >= c.height()) return;
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, c.width() - 1);
   if (x0 > x1) return;
-  QRgb* row = reinterpret_cast<QRgb*>(c.scanLine(y));
-  std::fill(row + x0, row + x1 + 1, v);
+  const int k = PixelScale(c);
+  FillPixels(c, x0 * k, y * k, (x1 + 1) * k, (y + 1) * k, v);
 }
 
 // y0 to y1 inclusive.
 void VLine(QImage& c, int x, int y0, int y1, QRgb v) {
-  if (x < 0 || x >= c.width()) return;
-  y0 = std::max(y0, 0);
-  y1 = std::min(y1, c.height() - 1);
-  for (int y = y0; y <= y1; ++y) reinterpret_cast<QRgb*>(c.scanLine(y))[x] = v;
+  if (y0 > y1) return;
+  const int k = PixelScale(c);
+  FillPixels(c, x * k, y0 * k, (x + 1) * k, (y1 + 1) * k, v);
 }
 
 // The w x h pixels at (sx, sy) of src to (dx, dy) of dst, clipped to both.
@@ -90,10 +103,22 @@ void Copy(QImage& dst, int dx, int dy, const QImage& srcIn, int sx, int sy, int 
 }
 
 void FillRect(QImage& c, Rect r, QRgb v) {
-  for (int y = r.top; y < r.bottom; ++y) HLine(c, r.left, r.right - 1, y, v);
+  if (r.left >= r.right) return;
+  const int k = PixelScale(c);
+  FillPixels(c, r.left * k, r.top * k, r.right * k, r.bottom * k, v);
 }
 
 }  // namespace
+
+int PixelScale(const QImage& surface) {
+  return std::clamp(qRound(surface.devicePixelRatio()), 1, MaxPictureScale);
+}
+
+int PixelScaleFor(qreal devicePixelRatio) {
+  // A ratio between whole ones is drawn at the next one up and shown scaled
+  // down smoothly: finer than scaling up, and every card stays the same.
+  return std::clamp(static_cast<int>(std::ceil(devicePixelRatio - 0.01)), 1, MaxPictureScale);
+}
 
 int HandStep(int n, int width, int cardWidth) {
   const int step = n > 1 ? (width - cardWidth) / (n - 1) : cardWidth;
@@ -102,15 +127,21 @@ int HandStep(int n, int width, int cardWidth) {
 
 void DrawBitmap(QImage& canvas, const QImage& bitmap, int x, int y) {
   Make32(canvas);
-  Copy(canvas, x, y, bitmap, 0, 0, bitmap.width(), bitmap.height());
+  const int k = PixelScale(canvas);
+  if (k == 1 || bitmap.isNull()) {
+    Copy(canvas, x, y, bitmap, 0, 0, bitmap.width(), bitmap.height());
+    return;
+  }
+  const QImage big = ScalePixelArt(bitmap, k);
+  Copy(canvas, x * k, y * k, big, 0, 0, big.width(), big.height());
 }
 
 void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
   if (image < 0 || image >= ImageCount) return;
   Make32(canvas);
-  const int L = r.left, T = r.top;
-  Copy(canvas, L + 1, T + 1, set.images[static_cast<size_t>(image)], 1, 1,
-       std::min(69, r.right - 1 - (L + 1)), std::min(94, r.bottom - 1 - (T + 1)));
+  const int L = r.left, T = r.top, k = PixelScale(canvas);
+  Copy(canvas, (L + 1) * k, (T + 1) * k, set.Images(k)[static_cast<size_t>(image)], k, k,
+       std::min(69, r.right - 1 - (L + 1)) * k, std::min(94, r.bottom - 1 - (T + 1)) * k);
   // The outline leaves the corner pixels alone, so the card looks rounded.
   HLine(canvas, L + 2, L + 68, T, OutlineBlack);
   HLine(canvas, L + 2, L + 68, T + 95, OutlineBlack);
@@ -125,9 +156,9 @@ void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
 void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r) {
   if (image < 0 || image >= ImageCount) return;
   Make32(canvas);
-  const int L = r.left, T = r.top;
-  Copy(canvas, L + 1, T + 1, set.smallImages[static_cast<size_t>(image)], 1, 1,
-       std::min(22, r.right - 1 - (L + 1)), std::min(32, r.bottom - 1 - (T + 1)));
+  const int L = r.left, T = r.top, k = PixelScale(canvas);
+  Copy(canvas, (L + 1) * k, (T + 1) * k, set.SmallImages(k)[static_cast<size_t>(image)], k, k,
+       std::min(22, r.right - 1 - (L + 1)) * k, std::min(32, r.bottom - 1 - (T + 1)) * k);
   HLine(canvas, L + 1, L + 22, T, OutlineBlack);
   HLine(canvas, L + 1, L + 22, T + 33, OutlineBlack);
   VLine(canvas, L, T + 1, T + 32, OutlineBlack);
@@ -244,10 +275,26 @@ ImageView::ImageView(QWidget* parent, int x, int y, int width, int height) : QWi
 
 QImage& ImageView::Canvas() {
   if (canvas_.isNull()) {
-    canvas_ = QImage(width(), height(), QImage::Format_RGB32);
+    canvas_ = Surface(QImage::Format_RGB32);
     canvas_.fill(TokenWhite);
   }
   return canvas_;
+}
+
+QImage ImageView::Surface(QImage::Format format) const {
+  QImage s(width() * scale_, height() * scale_, format);
+  s.setDevicePixelRatio(scale_);
+  return s;
+}
+
+void ImageView::SetScale(int scale) {
+  scale = std::clamp(scale, 1, MaxPictureScale);
+  if (scale == scale_) return;
+  scale_ = scale;
+  canvas_ = QImage();
+  overlay_ = QImage();
+  shownKey_ = -1;
+  update();
 }
 
 void ImageView::SetTransparentWhite(bool on) {
@@ -298,9 +345,10 @@ void ImageView::paintEvent(QPaintEvent*) {
   ++paintCount;
   if (canvas_.isNull()) return;
   QPainter p(this);
-  // At a whole scale factor every pixel becomes a square of pixels, sharp;
-  // at 1.5 and the like they would come out of uneven widths.
-  const qreal ratio = devicePixelRatioF();
+  // A surface drawn at the screen's ratio is copied pixel for pixel. Scaled
+  // by a whole factor every pixel becomes a square of pixels, sharp; by 1.5
+  // and the like they would come out of uneven widths.
+  const qreal ratio = devicePixelRatioF() / canvas_.devicePixelRatio();
   if (ratio != std::floor(ratio)) p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(0, 0, overlay_.isNull() ? (transparentWhite_ ? Shown() : canvas_) : Composed());
 }
@@ -429,15 +477,64 @@ void TablePresentation::MarkLocalHand(const HandMarks* marks) {
     v->SetOverlay(QImage());
     return;
   }
-  QImage overlay(v->size(), QImage::Format_ARGB32);
+  QImage overlay = v->Surface(QImage::Format_ARGB32);
   DrawHandMarks(lastLocal_.cards, overlay, {0, 0, LocalHandWidth, LocalHandHeight}, *marks);
   v->SetOverlay(std::move(overlay));
 }
 
+void TablePresentation::SetPixelScale(int scale) {
+  scale = std::clamp(scale, 1, MaxPictureScale);
+  if (scale == scale_) return;
+  scale_ = scale;
+  // Nothing but the drawn pictures is kept: what they show is drawn again
+  // from what they were last told, at the new size.
+  if (ImageView* t = c_.tableImage) {
+    const bool drawn = t->drawn();
+    t->SetScale(scale);
+    if (drawn && cards_) {
+      QImage& canvas = t->Canvas();
+      for (int code = 0; code < CardCount; ++code) {
+        const int image = cells_[static_cast<size_t>(code)];
+        if (image >= 0) DrawSmallCard(*cards_, canvas, image, TableCellRect(code));
+      }
+    }
+  }
+  for (size_t p = 0; p < MaxSeats; ++p) {
+    ImageView* v = c_.handImages[p];
+    if (!v) continue;
+    const bool drawn = v->drawn();
+    v->SetScale(scale);
+    if (drawn && hands_[p]) DrawHandOn(*v, *hands_[p]);
+  }
+  if (marked_) {
+    marked_ = false;
+    if (onLocalHandDrawn && !pacer_.playing()) onLocalHandDrawn();
+  }
+}
+
+void TablePresentation::DrawHandOn(ImageView& v, const SeatHand& hand) {
+  if (!cards_) {
+    // Before the card set is bound only the green of an empty hand shows.
+    if (hand.cards.count == 0) v.Canvas().fill(HandGreen);
+    return;
+  }
+  if (hand.position == 0) {
+    DrawHand(hand.cards, *cards_, v.Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true);
+  } else {
+    DrawSmallHand(hand.cards, *cards_, v.Canvas(), {0, 0, SmallHandWidth, SmallHandHeight},
+                  hand.faceUp);
+  }
+}
+
 void TablePresentation::DoResetSeatDisplay() {
-  for (ImageView* v : c_.handImages) {
+  for (size_t p = 0; p < MaxSeats; ++p) {
+    ImageView* v = c_.handImages[p];
     if (!v) continue;
     v->Canvas().fill(HandGreen);
+    // An empty hand is drawn as the green it leaves.
+    SeatHand none;
+    none.position = static_cast<int>(p);
+    hands_[p] = none;
     v->update();
   }
   DoDrawPassTokens(0, 3);
@@ -454,6 +551,7 @@ void TablePresentation::DoResetSeatDisplay() {
 void TablePresentation::DoDrawTableCell(int code, int image) {
   if (!cards_ || !c_.tableImage || !IsCard(code)) return;
   DrawSmallCard(*cards_, c_.tableImage->Canvas(), image, TableCellRect(code));
+  cells_[static_cast<size_t>(code)] = static_cast<int16_t>(image);
   // A face going on the table is an animation step: on screen before the pause.
   if (image < CardCount) {
     c_.tableImage->repaint();
@@ -471,11 +569,9 @@ void TablePresentation::DoDrawSeatHand(const SeatHand& hand) {
     lastLocal_ = hand;
     if (marked_) v->SetOverlay(QImage());
     marked_ = false;
-    DrawHand(hand.cards, *cards_, v->Canvas(), {0, 0, LocalHandWidth, LocalHandHeight}, true);
-  } else {
-    DrawSmallHand(hand.cards, *cards_, v->Canvas(), {0, 0, SmallHandWidth, SmallHandHeight},
-                  hand.faceUp);
   }
+  hands_[static_cast<size_t>(p)] = hand;
+  DrawHandOn(*v, hand);
   v->repaint();
   if (p == 0 && onLocalHandDrawn && !pacer_.playing()) onLocalHandDrawn();
 }
@@ -484,7 +580,13 @@ void TablePresentation::DoShowRank(int position, const std::string& text) {
   if (!ValidPosition(position)) return;
   const auto p = static_cast<size_t>(position);
   if (QLabel* l = c_.rankLabels[p]) {
-    l->setText(FromSjis(text));
+    l->setText(RankLabelText(text));
+    // A translation longer than the designed label grows it to the left, its
+    // right edge where it was.
+    const int wanted = l->fontMetrics().horizontalAdvance(l->text()) + 2;
+    const int right = l->x() + l->width();
+    const int width = std::max(kRankLabelWidth, wanted);
+    if (l->width() != width) l->setGeometry(right - width, l->y(), width, l->height());
     l->show();
     l->raise();
   }

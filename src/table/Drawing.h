@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,9 @@ inline constexpr QRgb JokerLineBlue = 0xff2060ff;
 inline constexpr QRgb DimShade = 0x40004000;  // a quarter of dark green over the card
 
 // The primitives draw on 32-bit images (Format_RGB32) and clip to them.
+// They take the layout's pixels; a surface with a device pixel ratio of 2
+// has two pixels a side for each, and the cards are drawn at that size.
+// Hit tests stay in the layout's pixels.
 void DrawCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
 void DrawSmallCard(const CardsDLL& set, QImage& canvas, int image, Rect r);
 void DrawHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, Rect area, bool faceUp);
@@ -69,6 +73,10 @@ void DrawSmallHand(const CardStack& hand, const CardsDLL& set, QImage& canvas, R
 // where they overlap; a raised card also owns the strip below it. -1 for none.
 int HandCardAt(const CardStack& hand, int x, int y, Rect area);
 Rect TableCellRect(int code);
+// Device pixels a side of a layout pixel on a surface (its whole device
+// pixel ratio), and the scale surfaces are drawn at for a screen's ratio.
+int PixelScale(const QImage& surface);
+int PixelScaleFor(qreal devicePixelRatio);
 // The horizontal distance between cards of a hand of n drawn over width.
 int HandStep(int n, int width, int cardWidth);
 // Copies a whole bitmap to (x, y), clipped.
@@ -82,8 +90,15 @@ class ImageView : public QWidget {
  public:
   ImageView(QWidget* parent, int x, int y, int width, int height);
 
-  // The drawing surface: made white, at the control's size, on first use.
+  // The drawing surface: made white, at the control's size times its scale
+  // (its device pixel ratio), on first use.
   QImage& Canvas();
+  // An undrawn surface of the control's size and scale.
+  QImage Surface(QImage::Format format) const;
+  // Device pixels a side of each of the control's pixels. A change drops the
+  // surface and the overlay: the owner draws them again.
+  void SetScale(int scale);
+  int scale() const { return scale_; }
   const QImage& canvas() const { return canvas_; }
   bool drawn() const { return !canvas_.isNull(); }
   void SetTransparentWhite(bool on);
@@ -119,6 +134,7 @@ class ImageView : public QWidget {
   QImage overlay_;
   bool transparentWhite_ = false;
   bool pressed_ = false;
+  int scale_ = 1;
   mutable QImage shown_;
   mutable qint64 shownKey_ = -1;
 };
@@ -177,6 +193,11 @@ class TablePresentation : public Presentation {
   // starts to show or the hand is drawn anew: they were the state before.
   void MarkLocalHand(const HandMarks* marks);
   const SeatHand& localHand() const { return lastLocal_; }
+  // Draws the table and the hands at scale device pixels a side of each of
+  // their pixels from now on, again at once with what they show. The pass
+  // tokens stay pixel pictures, which the screen scales up sharp itself.
+  void SetPixelScale(int scale);
+  int pixelScale() const { return scale_; }
 
  private:
   static bool ValidPosition(int p) { return p >= 0 && p < MaxSeats; }
@@ -187,6 +208,7 @@ class TablePresentation : public Presentation {
   void DoHideRanks();
   void DoDrawPassTokens(int position, int number);
   void DoBurnPassToken(int index);
+  void DrawHandOn(ImageView& v, const SeatHand& hand);
 
   const SeatControls& c_;
   QtMainThread& pacer_;
@@ -195,6 +217,16 @@ class TablePresentation : public Presentation {
   CuePlayer* cues_ = nullptr;
   SeatHand lastLocal_;  // the local hand as last drawn
   bool marked_ = false;
+  int scale_ = 1;
+  // What the table's cells and the hands last showed, to draw them again
+  // at another scale; -1 for a cell never drawn.
+  std::array<int16_t, CardCount> cells_ = MakeCells();
+  std::array<std::optional<SeatHand>, MaxSeats> hands_;
+  static std::array<int16_t, CardCount> MakeCells() {
+    std::array<int16_t, CardCount> a;
+    a.fill(-1);
+    return a;
+  }
 };
 
 }  // namespace karune

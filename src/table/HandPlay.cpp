@@ -18,12 +18,7 @@
 namespace karune {
 
 namespace {
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 constexpr int kRefusalShownMs = 8000;
-const QString kHandKeys =
-    QString::fromUtf8("←→ で選び、Enter かスペースで出します。J でジョーカーと一緒に、P でパス");
 }  // namespace
 
 void TForm1::SetUpHandControls() {
@@ -34,15 +29,15 @@ void TForm1::SetUpHandControls() {
   view.onLocalHandDrawn = [this] { RefreshOwnHand(); };
   connect(&mainThread, &QtMainThread::played, this, [this] { RefreshOwnHand(); });
 
-  cues.onNoAudio = [this] { AppendChatText(U("※ 音を鳴らせません: 音声の出力が見つかりません")); };
+  cues.onNoAudio = [this] { AppendChatText(tr("※ 音を鳴らせません: 音声の出力が見つかりません")); };
 
-  Image1->setAccessibleName(U("場"));
-  Button1->setAccessibleDescription(U("パスします（手札で P キー）"));
-  Button2->setAccessibleDescription(U("手札をスートの順と数の順で並べ替えます"));
-  Button3->setAccessibleDescription(U("カードの裏の模様を変えます"));
-  Edit6->setAccessibleName(U("チャットの入力"));
-  RichEdit1->setAccessibleName(U("チャットとゲームの記録"));
-  ListBox1->setAccessibleName(U("接続しているユーザー"));
+  Image1->setAccessibleName(tr("場"));
+  Button1->setAccessibleDescription(tr("パスします（手札で P キー）"));
+  Button2->setAccessibleDescription(tr("手札をスートの順と数の順で並べ替えます"));
+  Button3->setAccessibleDescription(tr("カードの裏の模様を変えます"));
+  Edit6->setAccessibleName(tr("チャットの入力"));
+  RichEdit1->setAccessibleName(tr("チャットとゲームの記録"));
+  ListBox1->setAccessibleName(tr("接続しているユーザー"));
   UpdateAccessibleNames();
 }
 
@@ -243,16 +238,20 @@ void TForm1::UpdateAccessibleNames() {
   const bool mine = game.IsMyMove();
   const CardStack* hand = HandToChoose();
   const int i = hand ? ChosenEntry() : -1;
-  const QString name = i >= 0 ? CardName((*hand)[i].card) : U("手札");
+  const QString name = i >= 0 ? CardName((*hand)[i].card) : tr("手札");
   if (Image2->accessibleName() != name) Image2->setAccessibleName(name);
-  const QString turn = mine ? U("あなたの番です") : QString();
-  const QString help = (mine ? turn + U("。") : QString()) + kHandKeys;
+  const QString turn = mine ? tr("あなたの番です") : QString();
+  const QString keys =
+      tr("←→ で選び、Enter かスペースで出します。J でジョーカーと一緒に、P でパス");
+  //: The turn, then how the hand is played.
+  const QString help = mine ? tr("%1。%2").arg(turn, keys) : keys;
   if (Image2->accessibleDescription() != help) Image2->setAccessibleDescription(help);
   for (size_t p = 0; p < seats.seatPanels.size(); ++p) {
     QWidget* panel = seats.seatPanels[p];
-    const QString seat = p == 0 ? U("自分の席") : U("席 %1").arg(p);
+    const QString seat = p == 0 ? tr("自分の席") : tr("席 %1").arg(p);
     const QString handle = seats.nameFields[p] ? seats.nameFields[p]->text() : QString();
-    const QString seatName = seat + U(": ") + handle;
+    //: A seat and the handle of its player.
+    const QString seatName = tr("%1: %2").arg(seat, handle);
     if (panel && panel->accessibleName() != seatName) panel->setAccessibleName(seatName);
   }
   if (Panel7->accessibleDescription() != turn) Panel7->setAccessibleDescription(turn);

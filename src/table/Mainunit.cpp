@@ -1,6 +1,7 @@
 #include "table/Mainunit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include "bot/Strategy.h"
 #include "net/Catalogue.h"
 #include "table/MessageBox.h"
+#include "table/Messages.h"
 #include "table/Placement.h"
 #include "table/QtText.h"
 #include "table/Resources.h"
@@ -66,7 +68,7 @@ QLineEdit* DisplayField(QWidget* parent, int x, int y, int w, int h, const QStri
 }
 
 QLabel* RankLabel(QWidget* parent, int x, int y) {
-  auto* l = new QLabel(U("優勝"), parent);
+  auto* l = new QLabel(TForm1::tr("優勝"), parent);
   l->setGeometry(x, y, 61, 29);
   QFont f = ProportionalFont(27);
   f.setBold(true);
@@ -86,6 +88,9 @@ TForm1::TForm1(std::unique_ptr<CardsDLL> cardSet, QWidget* parent)
     : QMainWindow(parent), cards(std::move(cardSet)), view(seats, mainThread), game(view) {
   FormCreate();
   SetUpHandControls();
+  // A stand-in plays at the pace of the table the others watch.
+  standInBase.pacedReal = true;
+  standInBase.seed = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch());
 }
 
 TForm1::~TForm1() {
@@ -99,7 +104,7 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
   UseWindowStyle();
-  setWindowTitle(U("カルネ"));
+  setWindowTitle(tr("カルネ"));
   setFont(ProportionalFont(15));
   BuildControls();
   BuildMenu();
@@ -126,10 +131,27 @@ void TForm1::FormCreate() {
   }
 }
 
+bool TForm1::event(QEvent* e) {
+  const bool handled = QMainWindow::event(e);
+  switch (e->type()) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+    case QEvent::ScreenChangeInternal:
+    case QEvent::Show:
+      view.SetPixelScale(PixelScaleFor(devicePixelRatioF()));
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
 void TForm1::EnsureCreated() {
   if (client) return;
   if (!cards) cards = std::make_unique<CardsDLL>();
   view.Bind(cards.get(), &tokenBitmaps, &cues);
+  view.SetPixelScale(PixelScaleFor(devicePixelRatioF()));
   client =
       std::make_unique<ClientConnection>(mainThread, game, *registry, *this, cards->deckSource);
   SetRecordSettings(recordSettings_);
@@ -140,13 +162,13 @@ void TForm1::SetRecordSettings(const RecordSettings& settings) {
   if (!client) return;
   client->recorder().Configure(settings, RecordsFolder());
   client->recorder().onCannotWrite = [this](const std::string& folder) {
-    AppendChatText(U("※ 棋譜を保存できません（%1）").arg(QString::fromLocal8Bit(folder)));
+    AppendChatText(tr("※ 棋譜を保存できません（%1）").arg(QString::fromLocal8Bit(folder)));
   };
 }
 
 void TForm1::SetReplaying(bool on) {
   replaying_ = on;
-  setWindowTitle(on ? U("カルネ - 棋譜再生") : U("カルネ"));
+  setWindowTitle(on ? tr("カルネ - 棋譜再生") : tr("カルネ"));
   ApplyMenuState(menuState());
 }
 
@@ -219,11 +241,11 @@ void TForm1::BuildControls() {
   Edit7 = DisplayField(Panel7, 140, 2, 77, 18, U("Player0"));
   Edit8 = DisplayField(Panel7, 224, 4, 53, 15, U("         0"), &scoreFont);
 
-  Button1 = new QPushButton(U("パス"), Panel8);
+  Button1 = new QPushButton(tr("パス"), Panel8);
   Button1->setGeometry(360, 264, 69, 25);
-  Button2 = new QPushButton(U("カード整列"), Panel8);
+  Button2 = new QPushButton(tr("カード整列"), Panel8);
   Button2->setGeometry(432, 264, 77, 25);
-  Button3 = new QPushButton(U("カード模様変更"), Panel8);
+  Button3 = new QPushButton(tr("カード模様変更"), Panel8);
   Button3->setGeometry(512, 264, 117, 25);
   for (QPushButton* b : {Button1, Button2, Button3}) b->setFocusPolicy(Qt::TabFocus);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -253,7 +275,7 @@ void TForm1::BuildControls() {
     pal.setColor(QPalette::Text, Qt::white);
     RichEdit1->setPalette(pal);
   }
-  RichEdit1->setPlainText(U("<<< カルネ Ver 1.00 >>>"));
+  RichEdit1->setPlainText(tr("<<< カルネ Ver 1.00 >>>"));
   logColumn->addWidget(RichEdit1, 1);
 
   Panel11 = new QWidget(Panel10);
@@ -335,9 +357,9 @@ void TForm1::BuildControls() {
 void TForm1::BuildMenu() {
   QMenuBar* bar = menuBar();
   const QFont font = this->font();
-  const auto item = [this](QMenu* menu, const char* name, const char* caption, QKeySequence key,
+  const auto item = [this](QMenu* menu, const char* name, const QString& caption, QKeySequence key,
                            void (TForm1::*handler)()) {
-    QAction* a = menu->addAction(U(caption));
+    QAction* a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
     if (!key.isEmpty()) a->setShortcut(key);
     // The menu's keys win over the chat input, as the window's own commands.
@@ -345,50 +367,78 @@ void TForm1::BuildMenu() {
     connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;
   };
-  QMenu* file = bar->addMenu(U("ファイル"));
+  QMenu* file = bar->addMenu(tr("ファイル"));
   file->setFont(font);
   MENU_CONNECT =
-      item(file, "MENU_CONNECT", "接続", QKeySequence(Qt::Key_F11), &TForm1::MENU_CONNECTClick);
-  MENU_DISCONNECT = item(file, "MENU_DISCONNECT", "切断", QKeySequence(Qt::CTRL | Qt::Key_X),
+      item(file, "MENU_CONNECT", tr("接続"), QKeySequence(Qt::Key_F11), &TForm1::MENU_CONNECTClick);
+  MENU_DISCONNECT = item(file, "MENU_DISCONNECT", tr("切断"), QKeySequence(Qt::CTRL | Qt::Key_X),
                          &TForm1::MENU_DISCONNECTClick);
-  MENU_REPLAY = item(file, "MENU_REPLAY", "棋譜を開く", QKeySequence(Qt::CTRL | Qt::Key_O),
+  MENU_REPLAY = item(file, "MENU_REPLAY", tr("棋譜を開く"), QKeySequence(Qt::CTRL | Qt::Key_O),
                      &TForm1::MENU_REPLAYClick);
-  MENU_EXIT =
-      item(file, "MENU_EXIT", "終了", QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::MENU_EXITClick);
-  QMenu* gameMenu = bar->addMenu(U("ゲーム"));
+  MENU_EXIT = item(file, "MENU_EXIT", tr("終了", "quit the program"),
+                   QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::MENU_EXITClick);
+  QMenu* gameMenu = bar->addMenu(tr("ゲーム"));
   gameMenu->setFont(font);
   MENU_START =
-      item(gameMenu, "MENU_START", "開始", QKeySequence(Qt::Key_F3), &TForm1::MENU_STARTClick);
+      item(gameMenu, "MENU_START", tr("開始"), QKeySequence(Qt::Key_F3), &TForm1::MENU_STARTClick);
   MENU_SCORE =
-      item(gameMenu, "MENU_SCORE", "得点", QKeySequence(Qt::Key_F4), &TForm1::MENU_SCOREClick);
-  MENU_STOP = item(gameMenu, "MENU_STOP", "終了", QKeySequence(Qt::CTRL | Qt::Key_E),
-                   &TForm1::MENU_STOPClick);
-  QMenu* options = bar->addMenu(U("オプション"));
+      item(gameMenu, "MENU_SCORE", tr("得点"), QKeySequence(Qt::Key_F4), &TForm1::MENU_SCOREClick);
+  MENU_STOP = item(gameMenu, "MENU_STOP", tr("終了", "end the game"),
+                   QKeySequence(Qt::CTRL | Qt::Key_E), &TForm1::MENU_STOPClick);
+  QMenu* options = bar->addMenu(tr("オプション"));
   options->setFont(font);
-  MENU_SOUND =
-      item(options, "MENU_SOUND", "サウンド", QKeySequence(Qt::Key_F5), &TForm1::MENU_SOUNDClick);
+  MENU_SOUND = item(options, "MENU_SOUND", tr("サウンド"), QKeySequence(Qt::Key_F5),
+                    &TForm1::MENU_SOUNDClick);
   BuildConfirmMenu(options);
-  QMenu* help = bar->addMenu(U("ヘルプ"));
+  BuildLanguageMenu(options);
+  BuildStandInMenu(options);
+  QMenu* help = bar->addMenu(tr("ヘルプ"));
   help->setFont(font);
-  MENU_RULE = item(help, "MENU_RULE", "ルール", QKeySequence(Qt::Key_F6), &TForm1::MENU_RULEClick);
-  MENU_WEB = item(help, "MENU_WEB", "ＷＥＢページ", QKeySequence(), &TForm1::MENU_WEBClick);
-  About1 = item(help, "About1", "バージョン情報", QKeySequence(Qt::Key_F1), &TForm1::About1Click);
+  MENU_RULE =
+      item(help, "MENU_RULE", tr("ルール"), QKeySequence(Qt::Key_F6), &TForm1::MENU_RULEClick);
+  MENU_WEB = item(help, "MENU_WEB", tr("ＷＥＢページ"), QKeySequence(), &TForm1::MENU_WEBClick);
+  About1 =
+      item(help, "About1", tr("バージョン情報"), QKeySequence(Qt::Key_F1), &TForm1::About1Click);
   BuildReconnectAndAutoPlay(file, gameMenu);
 }
 
 // ---------------------------------------------------------------------------
 // Connection and menus
 
-int TForm1::StartConnection(const ConnectSettings& settings, std::string& error) {
-  const int result = Client().StartConnection(settings, error);
-  if (result == 0) {
+ConnectError TForm1::StartConnection(const ConnectSettings& settings) {
+  ClientConnection& c = Client();
+  c.standIns = {};
+  standInHandles_.clear();
+  if (settings.hostMode) {
+    if (!standIns_) standIns_ = std::make_unique<bot::StandIns>(mainThread, standInBase);
+    std::optional<std::chrono::milliseconds> grace;
+    if (standInSettings_.on) grace = std::chrono::seconds(standInSettings_.seconds);
+    c.standIns = standIns_->Hooks(
+        c, grace, [this](const std::string& h, int seat, bool seated, bool returned) {
+          StandInChanged(h, seat, seated, returned);
+        });
+  }
+  const ConnectError error = c.StartConnection(settings);
+  if (error.ok()) {
     // A new session: its own games and its own list of who is here.
     sessionGames_.clear();
     listedIn_ = false;
     alreadyHere_.clear();
     ConnectionStarted(settings);
   }
-  return result;
+  return error;
+}
+
+int TForm1::StartConnection(const ConnectSettings& settings, std::string& error) {
+  const ConnectError e = StartConnection(settings);
+  error = ConnectMessage(e);
+  return e.ok() ? 0 : -1;
+}
+
+int TForm1::StartConnection(const ConnectSettings& settings, QString& error) {
+  const ConnectError e = StartConnection(settings);
+  error = ConnectErrorText(e);
+  return e.ok() ? 0 : -1;
 }
 
 bool TForm1::IsConnected() const {
@@ -488,7 +538,7 @@ void TForm1::ApplyMenuState(MenuState state) {
   MENU_STOP->setEnabled(r.stop);
   MENU_SCORE->setEnabled(r.score);
   MENU_REPLAY->setEnabled(state == MenuState::NotConnected && !replaying_);
-  MENU_REPLAY->setText(replaying_ ? U("棋譜を再生中") : U("棋譜を開く"));
+  MENU_REPLAY->setText(replaying_ ? tr("棋譜を再生中") : tr("棋譜を開く"));
   ApplyReconnectState(state);
 }
 
@@ -500,11 +550,53 @@ void TForm1::SetStatusText(int panel, std::string_view text) {
   view.SetStatusText(panel, text);
 }
 
+namespace {
+// Who takes a seat in the event log's line, Shift-JIS: コンピューター.
+constexpr char StandInName[] = "\x83\x52\x83\x93\x83\x73\x83\x85\x81\x5b\x83\x5e\x81\x5b";
+}  // namespace
+
+bool TForm1::IsStandIn(const std::string& handle) const {
+  return std::find(standInHandles_.begin(), standInHandles_.end(), handle) != standInHandles_.end();
+}
+
+QString TForm1::UserText(const std::string& handle) const {
+  // Only in this window: the wire knows nothing of it.
+  return IsStandIn(handle)
+             ? tr("%1（代打ち）", "a computer player holds the seat").arg(FromSjis(handle))
+             : FromSjis(handle);
+}
+
+void TForm1::StandInChanged(const std::string& handle, int seat, bool seated, bool returned) {
+  standInHandles_.erase(std::remove(standInHandles_.begin(), standInHandles_.end(), handle),
+                        standInHandles_.end());
+  if (seated) standInHandles_.push_back(handle);
+  GameEvent e;
+  e.kind = GameEvent::StandIn;
+  e.seat = seat;
+  e.name = StandInName;
+  e.otherName = handle;
+  e.gaveBack = !seated;
+  e.returned = returned;
+  OnGameEvent(e);
+  UserListChanged();
+}
+
 void TForm1::UserListChanged() {
   ListBox1->clear();
   if (!client) return;
+  // A client only heard the stand-in say so; once its connection ends (its
+  // player took the seat back, or the game ended) it is not one any more.
+  if (!client->isHost()) {
+    const auto& users = client->lobby().users;
+    standInHandles_.erase(std::remove_if(standInHandles_.begin(), standInHandles_.end(),
+                                         [&](const std::string& h) {
+                                           return std::find(users.begin(), users.end(), h) ==
+                                                  users.end();
+                                         }),
+                          standInHandles_.end());
+  }
   for (const std::string& u : client->lobby().users) {
-    auto* it = new QListWidgetItem(FromSjis(u), ListBox1);
+    auto* it = new QListWidgetItem(UserText(u), ListBox1);
     it->setSizeHint(QSize(0, 15));
   }
   if (dialogs.usersChanged) dialogs.usersChanged();
@@ -512,6 +604,29 @@ void TForm1::UserListChanged() {
 
 void TForm1::ChatLineAdded(std::string_view text) {
   AppendChatLine(text);
+  NoticeStandInSaying(text);
+}
+
+void TForm1::NoticeStandInSaying(std::string_view text) {
+  // The host knows its stand-ins; a client learns of one only from what it
+  // says once it has the seat, the one sign every copy gets.
+  if (!client || client->isHost() || !game.gameRunning || !game.players) return;
+  const size_t mark = text.find("> ");
+  if (mark == std::string_view::npos || text.substr(mark + 2) != bot::StandInChatText) return;
+  const std::string handle(text.substr(0, mark));
+  if (IsStandIn(handle)) return;
+  int seat = -1;
+  for (int i = 0; i < game.players->count; ++i)
+    if ((*game.players)[i].name == handle) seat = i;
+  if (seat < 0) return;
+  standInHandles_.push_back(handle);
+  GameEvent e;
+  e.kind = GameEvent::StandIn;
+  e.seat = seat;
+  e.name = StandInName;
+  e.otherName = handle;
+  OnGameEvent(e);
+  UserListChanged();
 }
 
 void TForm1::ScoreListChanged() {
@@ -525,6 +640,9 @@ void TForm1::GameLineApplied(char kind) {
 }
 
 void TForm1::ConnectionEnded() {
+  // The host closed the stand-ins' connections with everyone's.
+  if (standIns_) standIns_->StopAll();
+  standInHandles_.clear();
   SetTurnStatus(QString());
   TellConnectionEnd();
   if (dialogs.connectionEnded) dialogs.connectionEnded();
@@ -601,14 +719,14 @@ void TForm1::About1Click() {
 // 再接続, the end of a connection told, and おまかせ
 
 void TForm1::BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu) {
-  MENU_RECONNECT = new QAction(U("再接続"), this);
+  MENU_RECONNECT = new QAction(tr("再接続"), this);
   MENU_RECONNECT->setObjectName(QStringLiteral("MENU_RECONNECT"));
   MENU_RECONNECT->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   MENU_RECONNECT->setShortcutContext(Qt::WindowShortcut);
   connect(MENU_RECONNECT, &QAction::triggered, this, [this] { MENU_RECONNECTClick(); });
   file->insertAction(MENU_REPLAY, MENU_RECONNECT);
 
-  MENU_AUTO = new QAction(U("おまかせ"), this);
+  MENU_AUTO = new QAction(tr("おまかせ"), this);
   MENU_AUTO->setObjectName(QStringLiteral("MENU_AUTO"));
   MENU_AUTO->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
   MENU_AUTO->setShortcutContext(Qt::WindowShortcut);
@@ -617,7 +735,7 @@ void TForm1::BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu) {
   gameMenu->addSeparator();
   gameMenu->addAction(MENU_AUTO);
 
-  AutoPlayMark = new QLabel(U("おまかせ中"), StatusBar1);
+  AutoPlayMark = new QLabel(tr("おまかせ中"), StatusBar1);
   AutoPlayMark->setObjectName(QStringLiteral("AutoPlayMark"));
   AutoPlayMark->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusBar1->addWidget(AutoPlayMark);
@@ -667,11 +785,11 @@ void TForm1::ClearBoard() {
 
 void TForm1::MENU_RECONNECTClick() {
   if (!CanReconnect()) return;
-  std::string error;
-  if (StartConnection(*lastSettings_, error) != 0) {
-    const QString why = FromSjis(error);
-    AppendChatText(U("※ 再接続できませんでした: %1").arg(why));
-    ShowEndMessage(U("再接続できませんでした。\n%1").arg(why));
+  const ConnectError error = StartConnection(*lastSettings_);
+  if (!error.ok()) {
+    const QString why = ConnectErrorText(error);
+    AppendChatText(tr("※ 再接続できませんでした: %1").arg(why));
+    ShowEndMessage(tr("再接続できませんでした。\n%1").arg(why));
     return;
   }
   if (dialogs.reconnected) dialogs.reconnected();
@@ -686,38 +804,39 @@ void TForm1::TellConnectionEnd() {
   game.gameRunning.store(0);
   for (int p = 0; p < MaxSeats; ++p) view.SetTurnHighlight(p, false);
   const EndCause cause = client ? client->endCause() : EndCause::None;
-  const QString inGameText = inGame ? U("この対局はここまでです。") : QString();
+  const QString inGameText = inGame ? tr("この対局はここまでです。") : QString();
   QString line;
   QString box;
   switch (cause) {
     case EndCause::None:
     case EndCause::OwnDisconnect:
-      line = U("※ 切断しました。");
+      line = tr("※ 切断しました。");
       break;
     case EndCause::HostClosed:
-      line = U("※ ホストが接続を終えました（ホストが退出したか、対局を終えました）。");
-      box = U("ホストが接続を終えました。\nホストが退出したか、対局を終えました。");
+      line = tr("※ ホストが接続を終えました（ホストが退出したか、対局を終えました）。");
+      box = tr("ホストが接続を終えました。\nホストが退出したか、対局を終えました。");
       break;
     case EndCause::LinkLost:
-      line = U("※ ホストとの通信が途切れました。「再接続」(Ctrl+R) でつなぎ直せます。");
+      line = tr("※ ホストとの通信が途切れました。「再接続」(Ctrl+R) でつなぎ直せます。");
       box =
-          U("ホストとの通信が途切れました。\n"
-            "「ファイル」→「再接続」(Ctrl+R) でつなぎ直せます。");
+          tr("ホストとの通信が途切れました。\n"
+             "「ファイル」→「再接続」(Ctrl+R) でつなぎ直せます。");
       break;
     case EndCause::HandleRefused:
       // The connection dialog says it in a message box of its own.
-      line = U("※ ハンドル名「%1」は使われているため、接続できませんでした。")
+      line = tr("※ ハンドル名「%1」は使われているため、接続できませんでした。")
                  .arg(FromSjis(client->ownHandle()));
       break;
   }
-  AppendChatText(line + inGameText);
+  //: A notice of the end of the connection, then the one of the game.
+  AppendChatText(inGame ? tr("%1%2").arg(line, inGameText) : line);
   if (!box.isEmpty()) ShowEndMessage(inGame ? box + U("\n") + inGameText : box);
 }
 
 void TForm1::ShowEndMessage(const QString& text) {
   // Not modal: the window stays usable, and nothing waits on the box.
   if (endMessage_) endMessage_->close();
-  auto* box = new QMessageBox(QMessageBox::Information, U("カルネ"), text, QMessageBox::Ok, this);
+  auto* box = new QMessageBox(QMessageBox::Information, tr("カルネ"), text, QMessageBox::Ok, this);
   box->setObjectName(QStringLiteral("EndMessage"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
@@ -777,7 +896,7 @@ void TForm1::AutoMoveDue() {
 
 void TForm1::IdleTimeUp() {
   if (autoPlay_ || !game.IsMyMove()) return;
-  AppendChatText(U("※ %1 秒操作がなかったので、おまかせにしました。").arg(idleSeconds_));
+  AppendChatText(tr("※ %1 秒操作がなかったので、おまかせにしました。").arg(idleSeconds_));
   SetAutoPlay(true);
 }
 
@@ -932,10 +1051,10 @@ bool TForm1::Edit6KeyPress(int key) {
   const std::string shown = client->SendChat(text.bytes);
   Edit6->clear();
   if (text.replaced > 0) {
-    AppendChatText(U("※ Shift-JIS にない文字 %1 字を〓にして送りました").arg(text.replaced));
+    AppendChatText(tr("※ Shift-JIS にない文字 %1 字を〓にして送りました").arg(text.replaced));
   }
   if (shown.size() < client->ownHandle().size() + 2 + text.bytes.size()) {
-    AppendChatText(U("※ 長すぎるため、送れる長さまでで切りました"));
+    AppendChatText(tr("※ 長すぎるため、送れる長さまでで切りました"));
   }
   return true;
 }
@@ -1003,7 +1122,7 @@ QString S(std::string_view sjis) {
 }
 
 QString CardName(int code) {
-  if (!IsCard(code)) return U("ジョーカー");
+  if (!IsCard(code)) return TForm1::tr("ジョーカー");
   static const char* const suits[] = {"♣", "♦", "♥", "♠"};
   static const char* const ranks[] = {"A", "2", "3",  "4", "5", "6", "7",
                                       "8", "9", "10", "J", "Q", "K"};
@@ -1015,7 +1134,7 @@ QString Points(int points) {
 }
 
 QString Place(int rank) {
-  return FromSjis(RankText(rank));
+  return RankName(rank);
 }
 
 QString Standing(const GameResult& result) {
@@ -1028,9 +1147,11 @@ QString Standing(const GameResult& result) {
   QStringList parts;
   for (const SeatResult* s : order) {
     const QString place = s->rank > 0 ? Place(s->rank) + U(" ") : QString();
-    parts << U("%1%2 %3（計 %4）").arg(place, S(s->handle), Points(s->points())).arg(s->total);
+    parts << TForm1::tr("%1%2 %3（計 %4）")
+                 .arg(place, S(s->handle), Points(s->points()))
+                 .arg(s->total);
   }
-  return parts.join(U("、"));
+  return parts.join(TForm1::tr("、"));
 }
 
 QString EventText(const GameEvent& e) {
@@ -1039,27 +1160,32 @@ QString EventText(const GameEvent& e) {
     case GameEvent::GameStarted: {
       QStringList names;
       for (const SeatResult& s : e.result.seats) names << S(s.handle);
-      return U("ゲーム開始　席順: %1（最初は %2）").arg(names.join(U(" → ")), who);
+      return TForm1::tr("ゲーム開始　席順: %1（最初は %2）").arg(names.join(U(" → ")), who);
     }
     case GameEvent::Turn:
       return QString();
     case GameEvent::Pass:
-      if (e.tokensLeft == 0) return U("%1 がパス（残り 0 回、次のパスで失格）").arg(who);
-      return U("%1 がパス（残り %2 回）").arg(who).arg(e.tokensLeft);
+      if (e.tokensLeft == 0) return TForm1::tr("%1 がパス（残り 0 回、次のパスで失格）").arg(who);
+      return TForm1::tr("%1 がパス（残り %2 回）").arg(who).arg(e.tokensLeft);
     case GameEvent::Joker:
-      return U("%1 がジョーカーで %2 を出し、%3 の %4 を出させました")
+      return TForm1::tr("%1 がジョーカーで %2 を出し、%3 の %4 を出させました")
           .arg(who, CardName(e.card), S(e.otherName), CardName(e.forced));
     case GameEvent::Finished:
       if (e.lastLeft)
-        return U("%1 が最後に残り %2（%3 点）").arg(who, Place(e.rank), Points(e.points));
-      return U("%1 があがり %2（%3 点）").arg(who, Place(e.rank), Points(e.points));
+        return TForm1::tr("%1 が最後に残り %2（%3 点）").arg(who, Place(e.rank), Points(e.points));
+      return TForm1::tr("%1 があがり %2（%3 点）").arg(who, Place(e.rank), Points(e.points));
     case GameEvent::Eliminated:
-      return U("%1 は 4 回目のパスで失格 %2（%3 点）").arg(who, Place(e.rank), Points(e.points));
+      return TForm1::tr("%1 は 4 回目のパスで失格 %2（%3 点）")
+          .arg(who, Place(e.rank), Points(e.points));
     case GameEvent::GameEnded:
-      return (e.result.stopped ? U("ゲームは中止されました: ") : U("ゲーム終了: ")) +
-             Standing(e.result);
+      return (e.result.stopped ? TForm1::tr("ゲームは中止されました: %1")
+                               : TForm1::tr("ゲーム終了: %1"))
+          .arg(Standing(e.result));
     case GameEvent::StandIn:
-      return U("%1 が %2 の席に代わりに着きました").arg(who, S(e.otherName));
+      if (e.returned)
+        return TForm1::tr("%1 が席に戻りました（%2の代わりは終わりです）").arg(S(e.otherName), who);
+      if (e.gaveBack) return TForm1::tr("%1 の席の%2が退席しました").arg(S(e.otherName), who);
+      return TForm1::tr("%1 が %2 の席に代わりに着きました").arg(who, S(e.otherName));
   }
   return QString();
 }
@@ -1077,7 +1203,7 @@ void TForm1::OnGameEvent(const GameEvent& event) {
 
 void TForm1::TellEvent(const GameEvent& e) {
   if (e.kind == GameEvent::Turn) {
-    SetTurnStatus(e.own ? U("あなたの番です") : U("%1 の番です").arg(S(e.name)));
+    SetTurnStatus(e.own ? tr("あなたの番です") : tr("%1 の番です").arg(S(e.name)));
     return;
   }
   AppendEventLine(EventText(e));
@@ -1114,7 +1240,7 @@ void TForm1::SetTurnStatus(const QString& text) {
 
 void TForm1::UserJoined(std::string_view handle) {
   if (listedIn_) {
-    AppendEventLine(U("%1 が入室しました").arg(S(handle)));
+    AppendEventLine(tr("%1 が入室しました").arg(S(handle)));
     return;
   }
   alreadyHere_.emplace_back(handle);
@@ -1123,11 +1249,11 @@ void TForm1::UserJoined(std::string_view handle) {
   QStringList names;
   for (const std::string& h : alreadyHere_) names << S(h);
   alreadyHere_.clear();
-  AppendEventLine(U("入室しました（%1 人: %2）").arg(names.size()).arg(names.join(U("、"))));
+  AppendEventLine(tr("入室しました（%1 人: %2）").arg(names.size()).arg(names.join(tr("、"))));
 }
 
 void TForm1::UserLeft(std::string_view handle) {
-  AppendEventLine(U("%1 が退室しました").arg(S(handle)));
+  AppendEventLine(tr("%1 が退室しました").arg(S(handle)));
 }
 
 bool TForm1::GameAtStake() const {
@@ -1142,33 +1268,34 @@ bool TForm1::Confirm(Question question) {
   switch (question) {
     case Question::FourthPass:
       ask = &ConfirmSettings::fourthPass;
-      text = U("このパスで失格になります。パスしますか？");
+      text = tr("このパスで失格になります。パスしますか？");
       break;
     case Question::CloseWindow:
       ask = &ConfirmSettings::closeWindow;
-      text = forAll ? U("ゲームの途中です。ウィンドウを閉じると、全員のゲームが終わります。"
-                        "閉じますか？")
-                    : U("ゲームの途中です。ウィンドウを閉じると、あなたはゲームから抜けます。"
-                        "閉じますか？");
+      text = forAll ? tr("ゲームの途中です。ウィンドウを閉じると、全員のゲームが終わります。"
+                         "閉じますか？")
+                    : tr("ゲームの途中です。ウィンドウを閉じると、あなたはゲームから抜けます。"
+                         "閉じますか？");
       break;
     case Question::Disconnect:
       ask = &ConfirmSettings::disconnect;
-      text = forAll ? U("ゲームの途中です。切断すると、全員のゲームが終わります。切断しますか？")
-                    : U("ゲームの途中です。切断すると、あなたはゲームから抜けます。切断しますか？");
+      text = forAll
+                 ? tr("ゲームの途中です。切断すると、全員のゲームが終わります。切断しますか？")
+                 : tr("ゲームの途中です。切断すると、あなたはゲームから抜けます。切断しますか？");
       break;
     case Question::StopGame:
       ask = &ConfirmSettings::stopGame;
-      text = U("ゲームを終了すると、全員のゲームがここで終わります。終了しますか？");
+      text = tr("ゲームを終了すると、全員のゲームがここで終わります。終了しますか？");
       break;
   }
   if (!(confirmSettings.*ask)) return true;
   if (asking_) return false;  // one question at a time
-  QMessageBox box(QMessageBox::Question, U("カルネ"), QString(), QMessageBox::Yes | QMessageBox::No,
-                  this);
+  QMessageBox box(QMessageBox::Question, tr("カルネ"), QString(),
+                  QMessageBox::Yes | QMessageBox::No, this);
   SetPhraseText(box, text);
   box.setObjectName(QStringLiteral("Confirm"));
   box.setDefaultButton(QMessageBox::No);
-  auto* dontAsk = new QCheckBox(U("次回から確認しない"));
+  auto* dontAsk = new QCheckBox(tr("次回から確認しない"));
   dontAsk->setObjectName(QStringLiteral("DontAskAgain"));
   box.setCheckBox(dontAsk);
   // A user command, so a modal loop is allowed here; lines keep being
@@ -1187,7 +1314,7 @@ bool TForm1::Confirm(Question question) {
 
 void TForm1::BuildConfirmMenu(QMenu* options) {
   // Where a question turned off by its check box can be turned on again.
-  QMenu* menu = options->addMenu(U("確認"));
+  QMenu* menu = options->addMenu(tr("確認"));
   menu->setObjectName(QStringLiteral("MENU_CONFIRM"));
   menu->setFont(font());
   const struct {
@@ -1195,12 +1322,13 @@ void TForm1::BuildConfirmMenu(QMenu* options) {
     const char* caption;
     bool ConfirmSettings::*field;
   } items[] = {
-      {"MENU_CONFIRM_PASS", "失格になるパスの前", &ConfirmSettings::fourthPass},
-      {"MENU_CONFIRM_CLOSE", "ゲーム中にウィンドウを閉じる前", &ConfirmSettings::closeWindow},
-      {"MENU_CONFIRM_DISCONNECT", "ゲーム中に切断する前", &ConfirmSettings::disconnect},
-      {"MENU_CONFIRM_STOP", "ゲームを終了する前", &ConfirmSettings::stopGame}};
+      {"MENU_CONFIRM_PASS", QT_TR_NOOP("失格になるパスの前"), &ConfirmSettings::fourthPass},
+      {"MENU_CONFIRM_CLOSE", QT_TR_NOOP("ゲーム中にウィンドウを閉じる前"),
+       &ConfirmSettings::closeWindow},
+      {"MENU_CONFIRM_DISCONNECT", QT_TR_NOOP("ゲーム中に切断する前"), &ConfirmSettings::disconnect},
+      {"MENU_CONFIRM_STOP", QT_TR_NOOP("ゲームを終了する前"), &ConfirmSettings::stopGame}};
   for (const auto& it : items) {
-    QAction* a = menu->addAction(U(it.caption));
+    QAction* a = menu->addAction(tr(it.caption));
     a->setObjectName(QString::fromLatin1(it.name));
     a->setCheckable(true);
     const auto field = it.field;
@@ -1213,6 +1341,123 @@ void TForm1::BuildConfirmMenu(QMenu* options) {
     connect(menu, &QMenu::aboutToShow, a,
             [this, a, field] { a->setChecked(confirmSettings.*field); });
   }
+}
+
+// ---------------------------------------------------------------------------
+// The language
+
+void TForm1::BuildLanguageMenu(QMenu* options) {
+  // Named in English too, so that whoever cannot read Japanese finds it.
+  QMenu* menu = options->addMenu(tr("言語 (Language)"));
+  menu->setObjectName(QStringLiteral("MENU_LANGUAGE"));
+  menu->setFont(font());
+  auto* group = new QActionGroup(menu);
+  // Each language by its own name, so that whoever cannot read the other finds it.
+  const auto add = [&](const char* name, const char* caption, Language language) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    a->setCheckable(true);
+    a->setActionGroup(group);
+    connect(a, &QAction::triggered, this, [this, language] { MENU_LANGUAGEClick(language); });
+    return a;
+  };
+  MENU_LANGUAGE_JA = add("MENU_LANGUAGE_JA", "日本語", Language::Japanese);
+  MENU_LANGUAGE_EN = add("MENU_LANGUAGE_EN", "English", Language::English);
+  MENU_LANGUAGE_JA->setChecked(true);
+}
+
+void TForm1::SetLanguage(Language inEffect) {
+  languageInEffect_ = inEffect;
+  (inEffect == Language::English ? MENU_LANGUAGE_EN : MENU_LANGUAGE_JA)->setChecked(true);
+}
+
+void TForm1::MENU_LANGUAGEClick(Language language) {
+  (language == Language::English ? MENU_LANGUAGE_EN : MENU_LANGUAGE_JA)->setChecked(true);
+  const std::string failed = saveLanguage ? saveLanguage(language) : std::string();
+  if (!failed.empty()) {
+    ShowEndMessage(CannotCreateFileMessage(failed));
+    return;
+  }
+  if (language == languageInEffect_) return;
+  // Said in the language chosen, which is the one its reader reads.
+  const bool english = language == Language::English;
+  const QString text = english ? QStringLiteral("Karune will be in English from its next start.")
+                               : QString::fromUtf8("次回の起動から日本語で表示します。");
+  if (endMessage_) endMessage_->close();
+  auto* box = new QMessageBox(QMessageBox::Information,
+                              english ? QStringLiteral("Karune") : QString::fromUtf8("カルネ"),
+                              text, QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("LanguageMessage"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  endMessage_ = box;
+  box->show();
+}
+
+void TForm1::SetStandInSettings(const StandInSettings& settings) {
+  standInSettings_ = settings;
+  ShowStandInChoice();
+}
+
+void TForm1::BuildStandInMenu(QMenu* options) {
+  // The host's grace before a computer player takes a missing player's
+  // seat; a host started from now on uses it.
+  MENU_STANDIN = options->addMenu(tr("代打ち"));
+  QMenu* menu = MENU_STANDIN;
+  menu->setObjectName(QStringLiteral("MENU_STANDIN"));
+  menu->setFont(font());
+  menu->setToolTipsVisible(true);
+  menu->setToolTip(
+      tr("ゲーム中に対戦者の接続が切れたとき、コンピューターが代わりに打つまでの時間"
+         "（次にホストを始めたときから）"));
+  auto* group = new QActionGroup(menu);
+  const auto add = [this, menu, group](const QString& caption, const QString& name,
+                                       StandInSettings value) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    a->setCheckable(true);
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, value] {
+      if (standInSettings_ == value) return;
+      standInSettings_ = value;
+      if (dialogs.standInSettingsChanged) dialogs.standInSettingsChanged(value);
+    });
+  };
+  add(tr("しない（ゲームは待ちます）"), U("MENU_STANDIN_OFF"), {false, StandInSettings{}.seconds});
+  add(tr("すぐに"), U("MENU_STANDIN_0"), {true, 0});
+  for (int seconds : {10, 20, 60})
+    add(tr("%1 秒後").arg(seconds), U("MENU_STANDIN_%1").arg(seconds), {true, seconds});
+  ShowStandInChoice();
+}
+
+void TForm1::ShowStandInChoice() {
+  if (!MENU_STANDIN) return;
+  const QString name = standInSettings_.on ? U("MENU_STANDIN_%1").arg(standInSettings_.seconds)
+                                           : U("MENU_STANDIN_OFF");
+  QAction* other = nullptr;
+  bool named = false;
+  for (QAction* a : MENU_STANDIN->actions()) {
+    if (a->objectName() == U("MENU_STANDIN_OTHER")) {
+      other = a;
+      continue;
+    }
+    a->setChecked(a->objectName() == name);
+    named = named || a->objectName() == name;
+  }
+  // A value from the file that no item names gets an item of its own.
+  if (named) {
+    if (other) other->setVisible(false);
+    return;
+  }
+  if (!other) {
+    other = MENU_STANDIN->addAction(QString());
+    other->setObjectName(U("MENU_STANDIN_OTHER"));
+    other->setCheckable(true);
+    MENU_STANDIN->actions().front()->actionGroup()->addAction(other);
+  }
+  other->setText(tr("%1 秒後").arg(standInSettings_.seconds));
+  other->setVisible(true);
+  other->setChecked(true);
 }
 
 }  // namespace karune

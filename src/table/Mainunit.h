@@ -14,10 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bot/StandIns.h"
 #include "client/Guesunit.h"
 #include "client/Lobby.h"
 #include "game/Game.h"
 #include "host/Userctl.h"
+#include "settings/Confunit.h"
 #include "table/Cardsdll.h"
 #include "table/Drawing.h"
 #include "table/QtMainThread.h"
@@ -79,6 +81,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
     // The user has turned a question off; the dialogs keep it in the file.
     std::function<void(const ConfirmSettings&)> confirmSettingsChanged;
     std::function<void()> reconnected;  // 再接続 has started a connection
+    // The user has chosen another stand-in grace; the dialogs keep it in the file.
+    std::function<void(const StandInSettings&)> standInSettingsChanged;
   } dialogs;
   // The questions asked before a step that cannot be taken back.
   ConfirmSettings confirmSettings;
@@ -90,8 +94,11 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   CardsDLL& CardSet();
 
   // What the dialogs use of the window and its connection.
-  // The connection start of the connection dialog.
+  // The connection start of the connection dialog: why it did not start,
+  // or as 0 and -1 with the message (Shift-JIS, or in the window's language).
+  ConnectError StartConnection(const ConnectSettings& settings);
   int StartConnection(const ConnectSettings& settings, std::string& error);
+  int StartConnection(const ConnectSettings& settings, QString& error);
   bool IsConnected() const;
   MenuState menuState() const;
   // The menus follow: the player selection opens and closes through this.
@@ -136,6 +143,25 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   // おまかせ turns itself on after this many seconds of one's own turn
   // without a move; 0 never.
   void SetIdleAutoPlay(int seconds);
+  // Stand-ins, in host mode: how long a seat whose player has left waits for
+  // a computer player; read when the host starts.
+  void SetStandInSettings(const StandInSettings& settings);
+  const StandInSettings& standInSettings() const { return standInSettings_; }
+  // The stand-ins' own settings (strategy, pacing), for tests to shorten.
+  bot::BotSettings standInBase;
+  // Whether a computer player holds that user's seat now (host only): the
+  // user list and the player selection mark it.
+  bool IsStandIn(const std::string& handle) const;
+  // How a user shows in a list: the handle, marked when a stand-in plays it.
+  QString UserText(const std::string& handle) const;
+  bot::StandIns* standIns() const { return standIns_.get(); }
+
+  // The language of the window's texts: the one in effect is checked in
+  // the language menu. Choosing another keeps it through saveLanguage (which
+  // returns the path of a settings file it could not write, else nothing);
+  // it takes effect at the next start.
+  void SetLanguage(Language inEffect);
+  std::function<std::string(Language)> saveLanguage;
 
   // Menu commands.
   void MENU_CONNECTClick();
@@ -153,6 +179,7 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   void MENU_RULEClick();
   void MENU_WEBClick();
   void About1Click();
+  void MENU_LANGUAGEClick(Language language);
 
   // Play commands.
   void Button1Click();  // pass
@@ -186,6 +213,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // A move to a screen of another pixel ratio draws the table anew.
+  bool event(QEvent* e) override;
 
  private:
   void FormCreate();
@@ -211,6 +240,10 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   // for everybody.
   bool GameAtStake() const;
   void BuildConfirmMenu(QMenu* options);
+  void BuildLanguageMenu(QMenu* options);
+  void BuildStandInMenu(QMenu* options);
+  void ShowStandInChoice();  // the menu's check on the grace in effect
+  QMenu* MENU_STANDIN = nullptr;
   // 再接続 and おまかせ: their menu items, the mark in the status bar and
   // their timers; the end of a connection told to the user.
   void BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu);
@@ -264,11 +297,20 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   QAction *MENU_START = nullptr, *MENU_SCORE = nullptr, *MENU_STOP = nullptr;
   QAction* MENU_SOUND = nullptr;
   QAction *MENU_RULE = nullptr, *MENU_WEB = nullptr, *About1 = nullptr;
+  QAction *MENU_LANGUAGE_JA = nullptr, *MENU_LANGUAGE_EN = nullptr;
+  Language languageInEffect_ = Language::Japanese;
   QLabel* TurnStatus = nullptr;  // "あなたの番です", at the right of the status bar
 
   std::unique_ptr<UserCTL> registry;
   SoundSettings soundSettings;  // in effect while no sound dialog supplies them
+  // Goes after the connection: the host's last calls may still reach it.
+  std::unique_ptr<bot::StandIns> standIns_;
   std::unique_ptr<ClientConnection> client;
+  StandInSettings standInSettings_;
+  std::vector<std::string> standInHandles_;  // seated now, as the host told
+  void StandInChanged(const std::string& handle, int seat, bool seated, bool returned);
+  // A client marks a seated user whose chat is the stand-in's words.
+  void NoticeStandInSaying(std::string_view text);
 
   QAction* MENU_RECONNECT = nullptr;
   QAction* MENU_AUTO = nullptr;

@@ -1,0 +1,99 @@
+#include "bot/StandIns.h"
+
+#include <algorithm>
+
+namespace karune::bot {
+
+StandIns::StandIns(MainThread& main, BotSettings base) : main_(main), base_(std::move(base)) {}
+
+StandIns::~StandIns() {
+  StopAll();
+}
+
+StandInHooks StandIns::Hooks(ClientConnection& connection,
+                             std::optional<std::chrono::milliseconds> grace,
+                             std::function<void(const std::string&, int, bool, bool)> changed) {
+  StandInHooks hooks;
+  hooks.grace = grace;
+  const std::weak_ptr<char> alive = alive_;
+  hooks.start = [this, alive, &connection](const std::string& handle) {
+    if (!alive.expired()) Start(handle, connection.port());
+  };
+  hooks.stop = [this, alive](const std::string& handle) {
+    if (!alive.expired()) Stop(handle);
+  };
+  hooks.changed = std::move(changed);
+  return hooks;
+}
+
+void StandIns::Start(const std::string& handle, int port) {
+  // A stale one under the handle goes now, before the new one logs in.
+  for (auto it = running_.begin(); it != running_.end();) {
+    if (it->handle == handle) {
+      it = running_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  BotSettings s = base_;
+  s.connect = {false, handle, "127.0.0.1", std::to_string(port)};
+  s.start.clear();
+  s.games = 1;
+  s.standIn = true;
+  // Its own moves, whatever the others' seeds.
+  s.seed = base_.seed + 7919u * ++started_;
+  Running r{handle, std::make_unique<BotThread>(std::move(s))};
+  BotThread* t = r.thread.get();
+  t->On([&] {
+    BotPlayer& p = t->player();
+    if (onResult) p.onResult = [this, handle](const std::string& line) { onResult(handle, line); };
+    p.onDone = [this, alive = std::weak_ptr<char>(alive_)] {
+      main_.Post([this, alive] {
+        if (!alive.expired()) Reap();
+      });
+    };
+  });
+  std::string error;
+  if (t->On([&] { return t->player().Start(error); }) != 0) return;
+  running_.push_back(std::move(r));
+}
+
+void StandIns::Stop(const std::string& handle) {
+  for (Running& r : running_) {
+    if (r.handle == handle) r.wanted = false;
+  }
+  Reap();
+}
+
+void StandIns::Reap() {
+  for (auto it = running_.begin(); it != running_.end();) {
+    BotThread* t = it->thread.get();
+    if (t->On([t] { return t->player().done(); })) {
+      it = running_.erase(it);  // joined here
+    } else {
+      ++it;
+    }
+  }
+}
+
+void StandIns::StopAll() {
+  // Each leaves now; its thread is joined as it goes.
+  running_.clear();
+}
+
+std::vector<std::string> StandIns::handles() const {
+  std::vector<std::string> out;
+  for (const Running& r : running_) {
+    if (r.wanted) out.push_back(r.handle);
+  }
+  return out;
+}
+
+BotThread* StandIns::Find(const std::string& handle) {
+  for (Running& r : running_) {
+    if (r.handle == handle && r.wanted) return r.thread.get();
+  }
+  return nullptr;
+}
+
+}  // namespace karune::bot
