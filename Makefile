@@ -32,11 +32,13 @@ test-plain:
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) $(CTEST_FLAGS)
 
+# Not the network-namespace tests: separate karune-bot processes on timers
+# and delays, which a sanitizer only slows.
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARUNE_WERROR=ON -DKARUNE_SANITIZE=address
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) $(CTEST_FLAGS)
+	  ctest --test-dir $(ASAN_BUILD) $(CTEST_FLAGS) -LE netns
 
 # Only the tests that run threads; the rest gain nothing from it.
 test-tsan:

@@ -6,14 +6,15 @@
 # avahi-daemon and dbus-daemon are for the LAN discovery test, which runs a
 # daemon of its own on a bus of its own; one the system may start beside it
 # does not disturb it. iproute2 makes the network namespaces of the dead-link
-# tests.
+# tests; vde2 (vde_switch, wirefilter) slows a link between namespaces, since
+# not every kernel has netem, and nftables cuts one.
 set -eu
 
 PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-ipafont-gothic clang-format \
   dpkg-dev file lintian appstream desktop-file-utils \
   libavahi-client-dev avahi-daemon dbus-daemon qt6-translations-l10n iproute2 \
-  qt6-l10n-tools qt6-tools-dev"
+  qt6-l10n-tools qt6-tools-dev vde2 nftables"
 if [ "${1:-}" = fuzz ]; then
   PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 fi

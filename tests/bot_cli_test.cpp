@@ -611,6 +611,34 @@ TEST(Program, ClientLeavesAfterItsGames) {
   EXPECT_EQ(a.OutLines(), host.OutLines());
 }
 
+// --log: the lobby as the copy sees it, on standard error in the order it
+// came, its own login first and chat in the terminal's encoding; standard
+// output keeps only the games' lines.
+TEST(Program, LogWritesLobbyLinesToStandardError) {
+  Process host({"--serve", "--port", "0", "--handle", "h", "--start", "h,a,b", "--log"});
+  const int port = ListeningPort(host);
+  ASSERT_GT(port, 0) << host.err;
+  {
+    testing::RawClient probe(port);
+    probe.SendLine("Lprobe");
+    ASSERT_TRUE(host.WaitForError("karune-bot: L probe\n")) << host.err;
+    probe.SendLine("C\x1b$BB@O:\x1b(B");  // 太郎 in its ISO-2022-JP wire form
+    ASSERT_TRUE(host.WaitForError("karune-bot: C probe> \xe5\xa4\xaa\xe9\x83\x8e\n")) << host.err;
+  }
+  ASSERT_TRUE(host.WaitForError("karune-bot: O probe\n")) << host.err;
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(), 1);
+  std::vector<std::string> lobby;
+  std::istringstream in(host.err);
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("karune-bot: ", 0) == 0 && l.size() > 13 && l[13] == ' ')
+      lobby.push_back(l.substr(12));
+  }
+  EXPECT_EQ(lobby, (Lines{"L h", "L probe", "C probe> \xe5\xa4\xaa\xe9\x83\x8e", "O probe"}))
+      << host.err;
+  EXPECT_TRUE(host.out.empty()) << host.out;
+}
+
 // A player killed mid-game: a stand-in takes the seat at once and says so;
 // the player started again takes it back and plays the game to its end.
 TEST(Program, StandInTakesAKilledPlayersSeatAndGivesItBack) {
@@ -672,6 +700,7 @@ TEST(Program, BadArgumentsExitTwoWithAMessage) {
       {{"--serve", "--handle", "h", "--start", "a,b,c,d,e,f,g"}, "3 to 6"},
       {{"--serve", "--handle", "h", "--start", "a,b,a"}, "twice"},
       {{"--serve", "--handle", "h", "--start", "a,,c"}, "--start: "},
+      {{"--replay", "game.log", "--log"}, "no other option"},
       {{"--connect", "127.0.0.1", "--handle", "h", "--stand-in", "5"}, "--stand-in is for --serve"},
       {{"--serve", "--handle", "h", "--start", "a,b,c", "--stand-in", "soon"}, "--stand-in must"},
       {{"--serve", "--handle", "h", "--start", "a,b,c", "--stand-in", "86401"}, "--stand-in must"},

@@ -64,6 +64,8 @@ constexpr char kUsage[] =
     "  --seed N        seed of the deals and the moves (default: from the clock)\n"
     "  --think N       smart: deals looked at per candidate move (default 96; 0: none)\n"
     "  --pace P        off (default) or real: keep the game's animation pauses\n"
+    "  --log           lobby lines on standard error as they come: 'L HANDLE' (logged\n"
+    "                  in), 'O HANDLE' (left), 'C TEXT' (chat)\n"
     "  --stand-in S    --serve: seconds before a computer player takes a missing\n"
     "                  player's seat (default 20; 0: at once; off: the game waits)\n"
     "  --help          this text\n"
@@ -136,6 +138,7 @@ std::string Handle(std::string_view utf8, const char* option) {
 struct Options {
   BotSettings bot;
   bool help = false;
+  bool log = false;
   std::optional<std::string> replay;
   // --serve: the stand-ins' grace; none when off.
   std::optional<std::chrono::milliseconds> standIn = std::chrono::seconds(20);
@@ -155,6 +158,10 @@ Options Parse(int argc, char** argv) {
     }
     if (arg == "--serve") {
       serve = true;
+      continue;
+    }
+    if (arg == "--log") {
+      o.log = true;
       continue;
     }
     std::string_view name = arg, value;
@@ -199,7 +206,7 @@ Options Parse(int argc, char** argv) {
 
   if (o.replay) {
     if (serve || connect || handle || port || start || games || strategy || seed || think || pace ||
-        standIn)
+        o.log || standIn)
       throw UsageError{"--replay takes no other option"};
     return o;
   }
@@ -382,6 +389,11 @@ int main(int argc, char** argv) {
     std::printf("%s\n", Terminal(line).c_str());
     std::fflush(stdout);
   };
+  if (options.log) {
+    bot.onLobbyLine = [](char kind, std::string_view text) {
+      std::fprintf(stderr, "karune-bot: %c %s\n", kind, Terminal(text).c_str());
+    };
+  }
   // Whether the connection ended in the middle of a game.
   bool inGame = false;
   bot.afterGameLine = [&](char) { inGame = bot.game().gameRunning.load() != 0; };

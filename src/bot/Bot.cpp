@@ -127,6 +127,18 @@ void BotPlayer::UserListChanged() {
   MaybeStartGame();
 }
 
+void BotPlayer::UserJoined(std::string_view handle) {
+  if (onLobbyLine) onLobbyLine('L', handle);
+}
+
+void BotPlayer::UserLeft(std::string_view handle) {
+  if (onLobbyLine) onLobbyLine('O', handle);
+}
+
+void BotPlayer::ChatLineAdded(std::string_view text) {
+  if (onLobbyLine) onLobbyLine('C', text);
+}
+
 void BotPlayer::ScoreListChanged() {
   if (synced_) return;
   synced_ = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bot/Strategy.h"
@@ -96,6 +97,9 @@ class BotPlayer : public ClientView {
   std::function<void(const std::string&)> onResult;
   // After every game line this copy has applied; tests use it to act mid-game.
   std::function<void(char kind)> afterGameLine;
+  // Each lobby line as it comes: 'L' or 'O' with a handle, 'C' with a chat
+  // text (Shift-JIS).
+  std::function<void(char kind, std::string_view text)> onLobbyLine;
   // Once the connection has ended and done() holds.
   std::function<void()> onDone;
 
@@ -105,6 +109,9 @@ class BotPlayer : public ClientView {
 
  private:
   void UserListChanged() override;
+  void UserJoined(std::string_view handle) override;
+  void UserLeft(std::string_view handle) override;
+  void ChatLineAdded(std::string_view text) override;
   void ScoreListChanged() override;
   void GameLineApplied(char kind) override;
   void ConnectionEnded() override;
