@@ -4,30 +4,22 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace karune {
 
-// Tells the processor that this is a wait loop: the other hardware thread of
-// the core runs on meanwhile.
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
-// Tests pred until it holds or `spin` has passed; whether it held. The
-// processor is kept, not yielded: on a busy machine a yield hands it to
-// another program for a whole time slice, far longer than the wait.
+// Tests pred until it holds or `spin` has passed; whether it held. Between
+// tests the thread yields, which costs little while processors are free and
+// lets the thread that makes pred true run where they are not (two cores, a
+// machine busy with other work). A loop of pause instructions instead keeps
+// the processor, and in a virtual machine the hypervisor takes it for a lock
+// holder's waiter and runs another guest: slower in measurements.
 template <typename Pred>
 bool SpinUntil(Pred pred, std::chrono::microseconds spin) {
   const auto until = std::chrono::steady_clock::now() + spin;
   do {
-    for (int i = 0; i < 16; ++i) {
-      if (pred()) return true;
-      CpuRelax();
-    }
+    if (pred()) return true;
+    std::this_thread::yield();
   } while (std::chrono::steady_clock::now() < until);
   return pred();
 }
