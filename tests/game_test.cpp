@@ -245,6 +245,51 @@ TEST_F(GameOnOneCopy, AdvanceTurnSkipsInactiveSeatsAndWraps) {
   EXPECT_EQ(game.turn, 0) << "from the last seat to seat 0";
 }
 
+// Only the seat whose turn the next move line brings moves next: not the seat
+// to move, not a spectator, and a seat out of the game is passed over, from
+// the last seat round to seat 0 as well.
+TEST(MovesNext, TheFirstActiveSeatAfterTheOneToMove) {
+  std::vector<std::vector<int>> hands = {Concat({Range(0, 12), {JokerCode}}), Range(13, 25),
+                                         Range(26, 38), Range(39, 51)};
+  std::swap(hands[1][6], hands[3][0]);  // seat 3 starts
+  const struct {
+    std::string own;
+    std::vector<int> out;  // seats no longer in the game
+    bool next;
+  } cases[] = {
+      {"a", {}, true},   {"d", {}, false},    {"b", {}, false},
+      {"c", {}, false},  {"z", {}, false},    {"b", {0}, true},
+      {"a", {0}, false}, {"c", {0, 1}, true}, {"b", {0, 1}, false},
+  };
+  for (const auto& c : cases) {
+    NullPresentation view;
+    GameState g(view);
+    g.ownHandle = c.own;
+    for (int i = 0; i < 4; ++i)
+      line::ApplyGameLine(g, line::Seat(i, 0, std::string(1, static_cast<char>('a' + i))));
+    line::ApplyGameLine(g, DealLine(DeckFromHands(hands)));
+    ASSERT_EQ(g.turn, 3);
+    for (int seat : c.out) (*g.players)[seat].active = 0;
+    EXPECT_EQ(g.MovesNext(), c.next) << c.own << " with " << c.out.size() << " out";
+  }
+}
+
+TEST_F(GameOnOneCopy, MovesNextEndsWithTheGame) {
+  game.ownHandle = "b";
+  Start({"a", "b", "c", "d"},
+        {Concat({Range(13, 25), {JokerCode}}), Range(0, 12), Range(26, 38), Range(39, 51)});
+  ASSERT_EQ(game.turn, 0);
+  EXPECT_TRUE(game.MovesNext());
+  Apply("T20");  // now b's own move
+  EXPECT_FALSE(game.MovesNext());
+  Apply("T05");
+  Apply("T31");
+  Apply("T46");
+  EXPECT_TRUE(game.MovesNext());
+  Apply("E");
+  EXPECT_FALSE(game.MovesNext());
+}
+
 // Lines that cannot come from a well-behaved host change nothing.
 TEST_F(GameOnOneCopy, UnfittingLinesLeaveTheStateAlone) {
   // Seat 0 (a) starts with the seven of diamonds; it holds the joker.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/Copy.h"
+#include "support/Deals.h"
+#include "support/FakeHost.h"
 #include "support/RawClient.h"
 
 namespace karune::testing {
@@ -309,6 +311,55 @@ TEST(Lockstep, LateJoinersNeverDiverge) {
     ASSERT_LE(seen.size(), later + 1);
     // Whatever it saw is the end of the players' list.
     EXPECT_TRUE(std::equal(seen.rbegin(), seen.rend(), digests.rbegin())) << "watcher " << w;
+  }
+}
+
+// A copy whose turn comes next reads for the line it answers awake for a
+// while before it blocks: the line is taken whole whether it comes at once,
+// in pieces across that while or long after it, and an end of the connection
+// meanwhile is seen as the host's close.
+TEST(NextMover, TakesTheLineItAnswersHoweverItComes) {
+  const struct {
+    const char* what;
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds before, between;
+    bool close;
+  } cases[] = {
+      {"at once", {"T20\r\n"}, 0ms, 0ms, false},
+      {"in pieces", {"T", "2", "0\r", "\n"}, 0ms, 1ms, false},
+      {"late", {"T20\r\n"}, 100ms, 0ms, false},
+      {"closed", {}, 5ms, 0ms, true},
+  };
+  const std::vector<std::vector<int>> hands = {Concat({Range(13, 25), {JokerCode}}), Range(0, 12),
+                                               Range(26, 38), Range(39, 51)};
+  for (const auto& c : cases) {
+    FakeHost host;
+    Copy me;
+    ASSERT_EQ(me.Join("b", host.port()), 0) << c.what;
+    ASSERT_TRUE(host.Accept()) << c.what;
+    ASSERT_EQ(host.ReadLine(), "Lb") << c.what;
+    for (int i = 0; i < 4; ++i) host.SendLine(line::Seat(i, 0, std::string(1, char('a' + i))));
+    host.SendLine(DealLine(DeckFromHands(hands)));
+    ASSERT_TRUE(me.WaitFor([&] { return me.gameLines.size() == 5; })) << c.what;
+    ASSERT_TRUE(me.On([&] { return me.game.MovesNext(); })) << c.what;
+    std::this_thread::sleep_for(c.before);
+    for (const std::string& p : c.pieces) {
+      host.Send(p);
+      std::this_thread::sleep_for(c.between);
+    }
+    if (c.close) {
+      host.ClosePeer();
+      ASSERT_TRUE(me.WaitFor([&] { return me.ended == 1; })) << c.what;
+      EXPECT_EQ(me.On([&] { return me.client->endCause(); }), EndCause::HostClosed) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(me.WaitFor([&] { return me.gameLines.size() == 6; })) << c.what;
+    EXPECT_TRUE(me.On([&] { return me.game.IsMyMove(); })) << c.what;
+    EXPECT_FALSE(me.On([&] { return me.game.MovesNext(); })) << c.what;
+    // The next line is read as ever, with the thread asleep.
+    host.SendLine("T05");
+    ASSERT_TRUE(me.WaitFor([&] { return me.gameLines.size() == 7; })) << c.what;
+    EXPECT_EQ(me.On([&] { return me.game.turn; }), 2) << c.what;
   }
 }
 

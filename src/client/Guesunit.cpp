@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "handover/Spin.h"
 #include "net/Catalogue.h"
 
 namespace karune {
@@ -21,6 +22,10 @@ bool PeerClosed(int fd) {
   } while (n < 0 && errno == EINTR);
   return n == 0;
 }
+
+// How long the client thread reads awake for a line announced as close: about
+// one move of a game of computer players on loopback.
+constexpr std::chrono::microseconds LineSpin{60};
 
 }  // namespace
 
@@ -43,6 +48,10 @@ void GuesProc::Run() {
   // close (or on a line too long) leaves it as it was, so it is cleared first.
   int readError = 0;
   const auto receive = [this, &readError] {
+    // A line that arrives while the thread is still awake costs no wake-up;
+    // Prefetch leaves it buffered for ReceiveLine.
+    if (lineSoon_.exchange(false, std::memory_order_relaxed))
+      SpinUntil([this] { return conn->Prefetch() != 0; }, LineSpin);
     errno = 0;
     const int n = conn->ReceiveLine(line, LineBufferSize);
     if (n < 0) readError = errno;
@@ -245,7 +254,14 @@ void ClientConnection::HandleLine(const char* text) {
       if (lobby_.OnScoreLine(l)) view_.ScoreListChanged();
       break;
     default:
-      if (recorder_.Apply(game_, l)) view_.GameLineApplied(l[0]);
+      if (recorder_.Apply(game_, l)) {
+        view_.GameLineApplied(l[0]);
+        // The line this copy answers is the next one, one move away.
+        if (game_.MovesNext()) {
+          client_->lineSoon_.store(true, std::memory_order_relaxed);
+          main_.ExpectWorkSoon();
+        }
+      }
       break;
   }
 }

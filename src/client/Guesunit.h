@@ -77,6 +77,10 @@ class GuesProc {
   std::condition_variable endWake_;
   bool endBegun_ = false;  // under startMutex_
   std::thread thread_;
+  // Set by the main thread's handler of a line after which this copy moves
+  // next: the line it answers is then a move away, and the thread reads for
+  // it awake a little before it blocks.
+  std::atomic<bool> lineSoon_{false};
 };
 
 class ClientConnection {

@@ -43,6 +43,17 @@ bool GameState::IsMyMove() const {
          (*players)[turn].active && !local.moveSent;
 }
 
+bool GameState::MovesNext() const {
+  if (!Running() || !isPlayer || turn == ownSeat || turn < 0 || turn >= players->count)
+    return false;
+  const CardPlayer& ps = *players;
+  for (int step = 1; step < ps.count; ++step) {
+    const int seat = (turn + step) % ps.count;
+    if (ps[seat].active) return seat == ownSeat;
+  }
+  return false;
+}
+
 SeatHand GameState::HandShown(int seat) const {
   const type_player& s = (*players)[seat];
   // The local seat, or the viewed one of a spectator, always shows its faces;

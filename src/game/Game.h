@@ -83,6 +83,10 @@ class GameState {
   // Whether the local player may move now, as far as the game knows; the
   // window also holds moves off while it is still showing earlier lines.
   bool IsMyMove() const;
+  // Whether the local player's turn comes after the seat to move: the next
+  // move line makes it the local player's move, unless that move ends the
+  // game.
+  bool MovesNext() const;
 
   void AdvanceTurn();
   void AwardTopRank(int seat);

@@ -1,23 +1,36 @@
 #include "handover/MainThread.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "handover/Spin.h"
 
 namespace karune {
 
 namespace {
 
-// Waits awake a little for the condition, which in a game of computer players
-// comes true within tens of microseconds, before the caller goes to sleep.
-template <typename Pred>
-bool SpinUntil(Pred pred) {
-  constexpr std::chrono::microseconds Spin{30};
-  const auto until = std::chrono::steady_clock::now() + Spin;
-  do {
-    if (pred()) return true;
-    std::this_thread::yield();
-  } while (std::chrono::steady_clock::now() < until);
-  return pred();
-}
+// The work handed over is mostly done within microseconds: waiting that long
+// awake saves the caller a sleep and a wake-up on every line.
+constexpr std::chrono::microseconds DoneSpin{30};
+// How long a drain waits awake for work announced by ExpectWorkSoon: about
+// one move of a game of computer players on loopback.
+constexpr std::chrono::microseconds SoonSpin{60};
+
+// One RunAndWait's state, on the caller's stack; the queued task holds only
+// its address, so that it needs no allocation.
+struct Waiter {
+  explicit Waiter(std::function<void()>& w) : work(&w) {}
+  std::function<void()>* const work;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::atomic<bool> done{false};
+
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    done.store(true);
+    cv.notify_one();
+  }
+};
 
 }  // namespace
 
@@ -26,30 +39,21 @@ void QueueMainThread::RunAndWait(std::function<void()> work) {
     work();
     return;
   }
-  std::mutex doneMutex;
-  std::condition_variable doneCv;
-  std::atomic<bool> done{false};
-  Post([&] {
-    work();
-    auto release = [&] {
-      std::lock_guard<std::mutex> lock(doneMutex);
-      done.store(true);
-      doneCv.notify_one();
-    };
+  Waiter waiter(work);
+  Post([this, w = &waiter] {
+    (*w->work)();
     if (std::chrono::steady_clock::now() < notBefore_) {
-      held_.push_back(release);
+      held_.push_back([w] { w->Release(); });
     } else {
-      release();
+      w->Release();
     }
   });
-  // Most work is done within microseconds: waiting that long awake saves
-  // the caller a sleep and a wake-up on every line.
-  if (SpinUntil([&] { return done.load(); })) {
-    std::lock_guard<std::mutex> lock(doneMutex);  // the notify has left doneCv
+  if (SpinUntil([&] { return waiter.done.load(); }, DoneSpin)) {
+    std::lock_guard<std::mutex> lock(waiter.mutex);  // the notify has left the cv
     return;
   }
-  std::unique_lock<std::mutex> lock(doneMutex);
-  doneCv.wait(lock, [&] { return done.load(); });
+  std::unique_lock<std::mutex> lock(waiter.mutex);
+  waiter.cv.wait(lock, [&] { return waiter.done.load(); });
 }
 
 void QueueMainThread::Post(std::function<void()> work) {
@@ -87,7 +91,9 @@ void QueueMainThread::ProcessPending(std::chrono::milliseconds wait) {
       wait = std::min(wait, std::max(left, std::chrono::milliseconds(0)));
     }
     std::function<void()> work;
-    if (!waited && wait.count() > 0) SpinUntil([&] { return queued_.load() > 0; });
+    // Awake only for work announced as close; else straight to sleep.
+    if (!waited && wait.count() > 0 && std::exchange(expectSoon_, false))
+      SpinUntil([&] { return queued_.load() > 0; }, SoonSpin);
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.empty() && !waited && wait.count() > 0) {
@@ -101,6 +107,7 @@ void QueueMainThread::ProcessPending(std::chrono::milliseconds wait) {
       }
     }
     if (!work) break;
+    expectSoon_ = false;  // it speaks for the last work only
     work();
   }
   ReleaseDue();

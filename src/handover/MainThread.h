@@ -32,6 +32,11 @@ class MainThread {
   // hand-over returns before then. A window plays its pauses itself and has
   // nothing to add.
   virtual void NotBefore(std::chrono::steady_clock::time_point /*t*/) {}
+  // On the main thread, from a handler: the next work is likely to come
+  // within microseconds (the next line of a game of computer players), so
+  // the next wait for it may stay awake that long before sleeping. A window
+  // has nothing to gain.
+  virtual void ExpectWorkSoon() {}
 };
 
 // A plain queue that the main thread drains.
@@ -48,6 +53,7 @@ class QueueMainThread : public MainThread {
   // The hand-overs whose work ran before `t` are released once it has passed,
   // by whichever drain comes then; the drains wait no longer than that.
   void NotBefore(std::chrono::steady_clock::time_point t) override;
+  void ExpectWorkSoon() override { expectSoon_ = true; }
   std::chrono::steady_clock::time_point notBefore() const { return notBefore_; }
   // Some hand-over waits for its time: the queue must be drained until then.
   bool holding() const { return !held_.empty(); }
@@ -76,6 +82,7 @@ class QueueMainThread : public MainThread {
   std::vector<std::function<void()>> held_;
   int depth_ = 0;
   std::atomic<int> deepest_{0};
+  bool expectSoon_ = false;
 };
 
 }  // namespace karune

@@ -184,8 +184,10 @@ class HostServer {
 
   // How long one send to a user may block before that user is dropped.
   static constexpr std::chrono::milliseconds SendTimeout{2000};
-  // Game lines go straight to this many of the next players to move.
-  static constexpr size_t RelayDirect = 2;
+  // Game lines go straight to every player still in the game, the next to
+  // move first: a few writes by the relaying thread cost less than waking a
+  // send pump for each. Watchers get them through the pumps.
+  static constexpr size_t RelayDirect = MaxSeats;
   // Lines are short: this is thousands of them per user.
   static constexpr int SendBuffer = 256 * 1024;
 

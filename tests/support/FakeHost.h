@@ -56,6 +56,11 @@ class FakeHost {
     if (peer_) peer_->SendLine(text);
   }
 
+  // Sends bytes as they stand: a line in pieces, say.
+  void Send(std::string_view bytes) {
+    if (peer_) peer_->Send(bytes);
+  }
+
   // Ends the connection in order (a FIN), or with a reset.
   void ClosePeer() {
     if (peer_) peer_->Close();
