@@ -37,6 +37,8 @@
 #include "dialogs/InfoDialogs.h"
 #include "game/Game.h"
 #include "settings/Confunit.h"
+#include "support/Japanese.h"
+#include "support/WidgetTexts.h"
 #include "support/Window.h"
 #include "table/QtText.h"
 #include "table/Translations.h"
@@ -46,84 +48,6 @@ namespace {
 
 QString U(const char* s) {
   return QString::fromUtf8(s);
-}
-
-// Kana, kanji and the full-width forms and punctuation that go with them:
-// none belongs in an English text.
-bool IsJapanese(QChar c) {
-  const char16_t u = c.unicode();
-  return (u >= 0x3000 && u <= 0x30ff) || (u >= 0x3400 && u <= 0x4dbf) ||
-         (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xf900 && u <= 0xfaff) ||
-         (u >= 0xff00 && u <= 0xffef);
-}
-bool HasJapanese(const QString& s) {
-  return std::any_of(s.begin(), s.end(), IsJapanese);
-}
-
-// One text a widget shows, and where.
-struct Shown {
-  QString where;
-  QString text;
-};
-
-QString Where(const QWidget* w, const char* what) {
-  const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                 : w->objectName();
-  return name + QLatin1Char('.') + QLatin1String(what);
-}
-
-// Every text of a window and of everything in it, hidden parts included.
-std::vector<Shown> Texts(QWidget& top) {
-  std::vector<Shown> out;
-  const auto add = [&](const QWidget* w, const char* what, const QString& text) {
-    if (!text.isEmpty()) out.push_back({Where(w, what), text});
-  };
-  QList<QWidget*> all = top.findChildren<QWidget*>();
-  all.prepend(&top);
-  for (QWidget* w : all) {
-    if (w->isWindow()) add(w, "windowTitle", w->windowTitle());
-    add(w, "toolTip", w->toolTip());
-    add(w, "statusTip", w->statusTip());
-    add(w, "whatsThis", w->whatsThis());
-    add(w, "accessibleName", w->accessibleName());
-    add(w, "accessibleDescription", w->accessibleDescription());
-    if (auto* l = qobject_cast<QLabel*>(w)) add(w, "text", l->text());
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) add(w, "text", b->text());
-    if (auto* g = qobject_cast<QGroupBox*>(w)) add(w, "title", g->title());
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-      add(w, "text", e->text());
-      add(w, "placeholderText", e->placeholderText());
-    }
-    if (auto* e = qobject_cast<QTextEdit*>(w)) add(w, "text", e->toPlainText());
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) add(w, "text", e->toPlainText());
-    if (auto* c = qobject_cast<QComboBox*>(w)) {
-      for (int i = 0; i < c->count(); ++i) add(w, "item", c->itemText(i));
-    }
-    if (auto* t = qobject_cast<QTabWidget*>(w)) {
-      for (int i = 0; i < t->count(); ++i) {
-        add(w, "tabText", t->tabText(i));
-        add(w, "tabToolTip", t->tabToolTip(i));
-      }
-    }
-    if (auto* l = qobject_cast<QListWidget*>(w)) {
-      for (int i = 0; i < l->count(); ++i) {
-        add(w, "item", l->item(i)->text());
-        add(w, "itemToolTip", l->item(i)->toolTip());
-      }
-    }
-    if (auto* t = qobject_cast<QTableWidget*>(w)) {
-      for (int c = 0; c < t->columnCount(); ++c) {
-        if (const QTableWidgetItem* h = t->horizontalHeaderItem(c)) {
-          add(w, "header", h->text());
-          add(w, "headerToolTip", h->toolTip());
-        }
-        for (int r = 0; r < t->rowCount(); ++r) {
-          if (const QTableWidgetItem* it = t->item(r, c)) add(w, "cell", it->text());
-        }
-      }
-    }
-  }
-  return out;
 }
 
 // A text that needs more room than its control gives it, on the dialogs of
@@ -155,7 +79,10 @@ QString CutText(QWidget& top) {
       room = m->viewport()->width() - 2 * static_cast<int>(m->document()->documentMargin());
     }
     if (need > room) {
-      return Where(w, "text") + QStringLiteral(" needs %1 pixels, has %2").arg(need).arg(room);
+      return QStringLiteral("%1 (%2) needs %3 pixels, has %4")
+          .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+          .arg(need)
+          .arg(room);
     }
   }
   return {};
@@ -340,7 +267,7 @@ TEST_F(InEnglish, EveryTextOfEveryDialogIsTranslated) {
     SCOPED_TRACE(d.name);
     QWidget& w = d.open(*this);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const std::vector<Shown> texts = Texts(w);
+    const std::vector<Shown> texts = TextsOf(w);
     EXPECT_GT(texts.size(), 2u);
     for (const Shown& s : texts) {
       if (s.text == userData) continue;
@@ -363,7 +290,7 @@ TEST_F(InEnglish, TheTextsThatChangeAsTheDialogsAreUsedAreTranslatedToo) {
   // The summary of a game played to its end.
   game->summary->ShowGames({Session()[0]});
   EXPECT_FALSE(HasJapanese(game->summary->windowTitle()));
-  for (const Shown& s : Texts(*game->summary))
+  for (const Shown& s : TextsOf(*game->summary))
     EXPECT_FALSE(HasJapanese(s.text)) << s.where.toStdString() << ": " << s.text.toStdString();
 }
 

@@ -34,6 +34,7 @@
 #include "support/Deals.h"
 #include "support/FakeHost.h"
 #include "support/Japanese.h"
+#include "support/WidgetTexts.h"
 #include "support/Window.h"
 #include "table/HandText.h"
 #include "table/Messages.h"
@@ -49,56 +50,6 @@ QString U(const char* s) {
 
 QAction* Action(const QObject& form, const char* name) {
   return MainControls::Find<QAction>(form, name);
-}
-
-// Every text a widget and what it holds show or read out: captions, titles,
-// tips, accessible names, the log, the list, and every action of its menus.
-struct Shown {
-  QString where;
-  QString text;
-};
-std::vector<Shown> TextsOf(QWidget& top) {
-  std::vector<Shown> out;
-  const auto add = [&out](const QObject* o, const char* what, const QString& text) {
-    if (text.isEmpty()) return;
-    out.push_back({o->objectName() + U(" (") + QString::fromLatin1(o->metaObject()->className()) +
-                       U(") ") + QString::fromLatin1(what),
-                   text});
-  };
-  QList<QWidget*> widgets = top.findChildren<QWidget*>();
-  widgets.prepend(&top);
-  for (QWidget* w : widgets) {
-    add(w, "title", w->windowTitle());
-    add(w, "tooltip", w->toolTip());
-    add(w, "status tip", w->statusTip());
-    add(w, "what's this", w->whatsThis());
-    add(w, "accessible name", w->accessibleName());
-    add(w, "accessible description", w->accessibleDescription());
-    if (auto* l = qobject_cast<QLabel*>(w)) add(w, "text", l->text());
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) add(w, "text", b->text());
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-      add(w, "text", e->text());
-      add(w, "placeholder", e->placeholderText());
-    }
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) add(w, "text", e->toPlainText());
-    if (auto* m = qobject_cast<QMenu*>(w)) add(w, "menu title", m->title());
-    if (auto* bar = qobject_cast<QStatusBar*>(w)) add(w, "message", bar->currentMessage());
-    if (auto* list = qobject_cast<QListWidget*>(w)) {
-      for (int i = 0; i < list->count(); ++i) add(w, "item", list->item(i)->text());
-    }
-    if (auto* box = qobject_cast<QMessageBox*>(w)) {
-      add(w, "text", box->text());
-      add(w, "informative text", box->informativeText());
-    }
-  }
-  for (QAction* a : top.findChildren<QAction*>()) {
-    add(a, "text", a->text());
-    add(a, "tooltip", a->toolTip());
-    add(a, "status tip", a->statusTip());
-    add(a, "what's this", a->whatsThis());
-    add(a, "icon text", a->iconText());
-  }
-  return out;
 }
 
 // The Japanese language's item names it in Japanese, whatever the window speaks.
