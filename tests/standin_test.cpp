@@ -90,6 +90,13 @@ class StandIn : public ::testing::Test {
   bool GameOver(Copy& c, size_t games = 1) {
     return c.WaitFor([&] { return c.endDigests.size() >= games; }, 60s);
   }
+  // The host and every copy named have ended the game, all alike.
+  void ExpectSameEnds(std::initializer_list<Copy*> copies) {
+    ASSERT_TRUE(GameOver(host));
+    for (Copy* c : copies) ASSERT_TRUE(GameOver(*c));
+    const auto digests = host.On([&] { return host.endDigests; });
+    for (Copy* c : copies) EXPECT_EQ(c->On([&] { return c->endDigests; }), digests);
+  }
 
   Copy host{3};
   std::unique_ptr<Copy> a = std::make_unique<Copy>(4);
@@ -108,10 +115,8 @@ class StandInAfterGrace : public StandIn, public ::testing::WithParamInterface<i
 TEST_P(StandInAfterGrace, TakesTheSeatSaysSoAndLeavesAtTheEnd) {
   StartHost(std::chrono::milliseconds(GetParam()));
   StartGameWithoutA();
-  ASSERT_TRUE(GameOver(host));
-  ASSERT_TRUE(GameOver(b));
+  ASSERT_NO_FATAL_FAILURE(ExpectSameEnds({&b}));
   EXPECT_EQ(starts.load(), 1);
-  EXPECT_EQ(host.On([&] { return host.endDigests; }), b.On([&] { return b.endDigests; }));
   // The stand-in reads the game's end before its connection closes.
   ASSERT_TRUE(host.WaitFor([&] {
     std::lock_guard<std::mutex> lock(mutex);
@@ -161,10 +166,8 @@ TEST_F(StandIn, PlayerBackWithinTheGraceGetsNoStandIn) {
   a = std::make_unique<Copy>(6);
   ASSERT_EQ(a->Join("a", port), 0);
   a->AutoPlay(true);
-  ASSERT_TRUE(GameOver(host));
-  ASSERT_TRUE(GameOver(*a));
+  ASSERT_NO_FATAL_FAILURE(ExpectSameEnds({a.get()}));
   EXPECT_EQ(starts.load(), 0);
-  EXPECT_EQ(host.On([&] { return host.endDigests; }), a->On([&] { return a->endDigests; }));
 }
 
 TEST_F(StandIn, ReturningLoginTakesTheSeatBack) {
@@ -194,12 +197,7 @@ TEST_F(StandIn, ReturningLoginTakesTheSeatBack) {
   EXPECT_TRUE(host.WaitFor([&] { return standIns->Find("a") == nullptr; }));
   EXPECT_TRUE(Seated().empty());
   for (Copy* c : {&host, a.get(), &b}) c->AutoPlay(true);
-  ASSERT_TRUE(GameOver(host));
-  ASSERT_TRUE(GameOver(*a));
-  ASSERT_TRUE(GameOver(b));
-  const auto digests = host.On([&] { return host.endDigests; });
-  EXPECT_EQ(a->On([&] { return a->endDigests; }), digests);
-  EXPECT_EQ(b.On([&] { return b.endDigests; }), digests);
+  ASSERT_NO_FATAL_FAILURE(ExpectSameEnds({a.get(), &b}));
   EXPECT_EQ(host.On([&] { return notes; }), (std::vector<std::string>{"seated a", "returned a"}));
   // The user list went through O and L: a is listed once.
   const auto users = host.Users();
@@ -243,12 +241,7 @@ TEST_P(MoveInFlight, EveryCopyEndsAlike) {
     EXPECT_EQ(host.Digest(), before);
   }
   a->AutoPlay(true);
-  ASSERT_TRUE(GameOver(host));
-  ASSERT_TRUE(GameOver(*a));
-  ASSERT_TRUE(GameOver(b));
-  const auto digests = host.On([&] { return host.endDigests; });
-  EXPECT_EQ(a->On([&] { return a->endDigests; }), digests);
-  EXPECT_EQ(b.On([&] { return b.endDigests; }), digests);
+  ASSERT_NO_FATAL_FAILURE(ExpectSameEnds({a.get(), &b}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Order, MoveInFlight, ::testing::Bool(),

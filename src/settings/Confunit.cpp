@@ -256,6 +256,15 @@ std::string Value(const IniFile& ini, std::string_view section, std::string_view
   const std::string* v = ini.Find(section, key);
   return v ? *v : fallback;
 }
+
+// A value of only digits, at most `digits` of them; nothing for anything else.
+std::optional<int> WholeNumber(const std::string* v, size_t digits) {
+  if (!v || v->empty() || v->size() > digits) return std::nullopt;
+  for (char c : *v) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::atoi(v->c_str());
+}
 }  // namespace
 
 ConnectSettings SettingsFile::LoadConnectSettings() const {
@@ -293,15 +302,7 @@ RecordSettings SettingsFile::LoadRecordSettings() const {
   if (const std::string* keep = ini.Find("RECORDS", "Keep")) {
     if (*keep == "0" || *keep == "false") s.keep = false;
   }
-  if (const std::string* max = ini.Find("RECORDS", "Max")) {
-    int n = 0;
-    bool digits = !max->empty() && max->size() <= 6;
-    for (char c : *max) {
-      if (c < '0' || c > '9') digits = false;
-    }
-    if (digits) n = std::atoi(max->c_str());
-    if (n >= 1) s.max = n;
-  }
+  if (const auto n = WholeNumber(ini.Find("RECORDS", "Max"), 6); n && *n >= 1) s.max = *n;
   return s;
 }
 
@@ -337,13 +338,8 @@ bool SettingsFile::SaveSoundSettings(const SoundSettings& s, std::string& error,
 AutoSettings SettingsFile::LoadAutoSettings() const {
   const IniFile ini = Read();
   AutoSettings s;
-  const std::string* v = ini.Find("AUTO", "IdleSeconds");
-  if (!v || v->empty() || v->size() > 4) return s;
-  for (char c : *v) {
-    if (c < '0' || c > '9') return s;
-  }
-  const int n = std::atoi(v->c_str());
-  if (n <= AutoSettings::MaxIdleSeconds) s.idleSeconds = n;
+  const auto n = WholeNumber(ini.Find("AUTO", "IdleSeconds"), 4);
+  if (n && *n <= AutoSettings::MaxIdleSeconds) s.idleSeconds = *n;
   return s;
 }
 
@@ -362,12 +358,8 @@ StandInSettings SettingsFile::LoadStandInSettings() const {
     s.on = false;
     return s;
   }
-  if (v->empty() || v->size() > 4) return s;
-  for (char c : *v) {
-    if (c < '0' || c > '9') return s;
-  }
-  const int n = std::atoi(v->c_str());
-  if (n <= StandInSettings::MaxSeconds) s.seconds = n;
+  const auto n = WholeNumber(v, 4);
+  if (n && *n <= StandInSettings::MaxSeconds) s.seconds = *n;
   return s;
 }
 
