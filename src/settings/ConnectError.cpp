@@ -163,6 +163,11 @@ std::string ConnectMessage(const ConnectError& e) {
     case ConnectError::OwnHostUnreachable:
       return Format(kOwnHostUnreachable, {e.portText});
     case ConnectError::HostUnreachable:
+    case ConnectError::NameUnknown:
+    case ConnectError::HostRefused:
+    case ConnectError::HostTimedOut:
+    case ConnectError::NetworkUnreachable:
+    case ConnectError::Cancelled:
       return Format(kHostUnreachable, {e.address, e.portText});
   }
   return {};

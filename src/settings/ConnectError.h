@@ -26,14 +26,25 @@ struct ConnectError {
     AlreadyConnected,
     CannotListen,
     OwnHostUnreachable,  // the host's own client could not connect to it
-    HostUnreachable,
+    HostUnreachable,     // a connect failed for a reason none of the next names
+    // How a connect to the host's address ended, when it did not connect.
+    NameUnknown,         // the name has no address
+    HostRefused,         // the host is there but nothing listens on the port
+    HostTimedOut,        // no answer from any address within its time limit
+    NetworkUnreachable,  // no route to the host's network
+    Cancelled,           // the user stopped the attempt
   };
+  static constexpr Code LastCode = Cancelled;
 
   Code code = None;
   // What the message names: the address and the port text as given
   // (Shift-JIS).
   std::string address;
   std::string portText;
+  // HandleNotSjis: the first character that cannot be sent, and one like it
+  // that can, if any (UTF-8).
+  std::string character;
+  std::string suggestion;
 
   bool ok() const { return code == None; }
 };

@@ -71,6 +71,11 @@ QString ConnectErrorText(const ConnectError& e) {
                                          "ポート %1 で起動したサーバーに接続できませんでした。")
           .arg(Sjis(e.portText));
     case ConnectError::HostUnreachable:
+    case ConnectError::NameUnknown:
+    case ConnectError::HostRefused:
+    case ConnectError::HostTimedOut:
+    case ConnectError::NetworkUnreachable:
+    case ConnectError::Cancelled:
       return QCoreApplication::translate(
                  "ConnectError",
                  "%1 のポート %2 に接続できませんでした。"
