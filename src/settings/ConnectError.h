@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "settings/Settings.h"
 
@@ -35,6 +36,10 @@ struct ConnectError {
     Cancelled,           // the user stopped the attempt
   };
   static constexpr Code LastCode = Cancelled;
+
+  ConnectError() = default;
+  ConnectError(Code c, std::string addressText = {}, std::string port = {})
+      : code(c), address(std::move(addressText)), portText(std::move(port)) {}
 
   Code code = None;
   // What the message names: the address and the port text as given
