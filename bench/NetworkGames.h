@@ -42,9 +42,9 @@ inline Throughput NetworkGames(bot::Strategy strategy, int samples, int games) {
       if (ends.size() == 1) movesAtFirstEnd = moves;
     };
     host.player().afterGameLine = [&](char kind) { moves += line::IsMoveLine(kind) ? 1 : 0; };
-    std::string error;
-    return host.player().Start(error);
   });
+  std::string error;
+  host.StartAndWait(error);
   const int port = host.On([&] { return host.player().connection().port(); });
   std::vector<std::unique_ptr<bot::BotThread>> bots;
   for (int i = 0; i < 6; ++i) {
@@ -54,10 +54,7 @@ inline Throughput NetworkGames(bot::Strategy strategy, int samples, int games) {
     s.smart.samples = samples;
     s.seed = 100 + static_cast<uint32_t>(i);
     bots.push_back(std::make_unique<bot::BotThread>(s));
-    bots.back()->On([&] {
-      std::string error;
-      return bots.back()->player().Start(error);
-    });
+    bots.back()->StartAndWait(error);
   }
   while (!host.On([&] { return host.player().done(); }))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

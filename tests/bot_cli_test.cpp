@@ -123,10 +123,8 @@ bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
 }
 
 int StartOn(BotThread& b) {
-  return b.On([&] {
-    std::string error;
-    return b.player().Start(error);
-  });
+  std::string error;
+  return b.StartAndWait(error);
 }
 bool Done(BotThread& b) {
   return b.On([&] { return b.player().done(); });

@@ -36,6 +36,12 @@
 namespace karune::testing {
 namespace {
 
+// The start runs off the window's thread; its end comes through the queue.
+void ClickStart(TForm2& d) {
+  d.Button1Click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !d.connecting(); }, 15000));
+}
+
 using namespace std::chrono_literals;
 
 QString U(const char* utf8) {
@@ -147,7 +153,7 @@ class DialogsTest : public ::testing::Test {
   // The window as host, and raw users logged in after it, in that order.
   void Host(const std::vector<std::string>& others) {
     std::string error;
-    ASSERT_EQ(form->StartConnection({true, "host", "", "0"}, error), 0) << error;
+    ASSERT_EQ(form->ConnectAndWait({true, "host", "", "0"}, error), 0) << error;
     for (const std::string& h : others) {
       users.push_back(std::make_unique<RawClient>(form->connection()->port()));
       users.back()->SendLine(line::Login(h));
@@ -314,7 +320,7 @@ TEST_F(DialogsTest, AFailedStartSaysWhyOnceAndKeepsEverything) {
     SCOPED_TRACE(c.name);
     messages.clear();
     Fill(c.host, U("me"), U("127.0.0.1"), c.port);
-    connect().Button1Click();
+    ClickStart(connect());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(c.port)) << messages[0].toStdString();
     EXPECT_EQ(messages[0],
@@ -339,6 +345,7 @@ TEST_F(DialogsTest, AStartSavesTheFieldsAndHandsOverToTheMainWindow) {
   const QString handle = QString(15, QChar(0x3042)) + U("a");
   Fill(true, handle, U(""), QString::number(port));
   QTest::mouseClick(connect().Button1, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !connect().connecting(); }, 15000));
   EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
   ASSERT_TRUE(Connected());
   EXPECT_EQ(form->connection()->port(), port);
@@ -366,7 +373,7 @@ TEST_F(DialogsTest, ARefusedHandleIsToldAfterTheConnectionHasEnded) {
   MakeDialogs();
   Ui(*form).MENU_CONNECT->trigger();
   Fill(false, U("me"), U("127.0.0.1"), QString::number(host.port()));
-  connect().Button1Click();
+  ClickStart(connect());
   ASSERT_TRUE(Connected());
   ASSERT_TRUE(host.Accept());
   ASSERT_EQ(host.ReadLine(), "Lme");
@@ -384,7 +391,7 @@ TEST_F(DialogsTest, ARefusedHandleIsToldAfterTheConnectionHasEnded) {
   messages.clear();
   FakeHost second;
   Fill(false, U("me"), U("127.0.0.1"), QString::number(second.port()));
-  connect().Button1Click();
+  ClickStart(connect());
   ASSERT_TRUE(second.Accept());
   Disconnect();
   QTest::qWait(20);
@@ -398,7 +405,7 @@ TEST_F(DialogsTest, TheIdleSettingTurnsAutoPlayOn) {
   MakeDialogs();
   FakeHost host;
   std::string error;
-  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+  ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
             0);
   ASSERT_TRUE(host.Accept());
   ASSERT_EQ(host.ReadLine(), "Lme");
@@ -439,7 +446,7 @@ TEST_F(DialogsTest, AnUnwritableSettingsFileIsReportedOnceTheConnectionIsUp) {
   };
   Ui(*form).MENU_CONNECT->trigger();
   Fill(true, U("me"), U(""), QString::number(FreePort()));
-  connect().Button1Click();
+  ClickStart(connect());
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], U("ﾌｧｲﾙ %1 を作成できません").arg(QString::fromStdString(unwritable)));
   EXPECT_TRUE(setUp) << "the message came before the connection was set up";
@@ -487,7 +494,7 @@ TEST_F(DialogsTest, HostsFoundOnTheLanAreListedAndChosenIntoTheFields) {
   EXPECT_FALSE(connect().lanAnnouncing());
   Ui(*form).MENU_CONNECT->trigger();
   Fill(true, U("me"), U(""), QString::number(FreePort()));
-  connect().Button1Click();
+  ClickStart(connect());
   ASSERT_TRUE(Connected());
   EXPECT_TRUE(connect().lanAnnouncing());
   Disconnect();
@@ -497,7 +504,7 @@ TEST_F(DialogsTest, HostsFoundOnTheLanAreListedAndChosenIntoTheFields) {
 // A host started before the dialogs were made (from the command line).
 TEST_F(DialogsTest, AHostStartedBeforeTheDialogsIsAnnouncedToo) {
   std::string error;
-  ASSERT_EQ(form->StartConnection({true, "host", "", "0"}, error), 0) << error;
+  ASSERT_EQ(form->ConnectAndWait({true, "host", "", "0"}, error), 0) << error;
   MakeDialogs();
   EXPECT_TRUE(connect().lanAnnouncing());
 }
@@ -802,6 +809,7 @@ TEST_F(DialogsTest, AGameAgainstTwoComputerPlayersFromTheDialogsToTheEnd) {
   Ui(*form).MENU_CONNECT->trigger();
   Fill(true, U("me"), U(""), QString::number(FreePort()));
   QTest::mouseClick(connect().Button1, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !connect().connecting(); }, 15000));
   ASSERT_TRUE(Connected()) << (messages.empty() ? std::string() : messages[0].toStdString());
   ASSERT_TRUE(QTest::qWaitFor([&] { return Ui(*form).ListBox1->count() == 1; }, 5000));
 

@@ -41,7 +41,7 @@ struct Table {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->afterGameLine = [this](char) { ++applied; };
     std::string error;
-    EXPECT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+    EXPECT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
               0);
     EXPECT_TRUE(host.Accept());
     EXPECT_EQ(host.ReadLine(), "Lme");

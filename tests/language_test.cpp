@@ -136,7 +136,7 @@ TEST_F(English, TheWindowAndItsMenusInEveryStateShowNoJapanese) {
 TEST_F(English, AGameItsQuestionAndItsEndAreToldInEnglish) {
   FakeHost host;
   std::string error;
-  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+  ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
             0);
   ASSERT_TRUE(host.Accept());
   ASSERT_EQ(host.ReadLine(), "Lme");
@@ -340,21 +340,21 @@ TEST_F(English, TheMessagesOfTheLayersBelow) {
     FakeHost host;
     port = host.port();
     std::string error;
-    ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(port)}, error), 0);
+    ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(port)}, error), 0);
     ASSERT_TRUE(host.Accept());
     host.ClosePeer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->CanReconnect(); }, 5000));
   }
   CloseBoxes();
   Action(*form, "MENU_RECONNECT")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsConnecting(); }, 15000));
   const QMessageBox* box = TopBox("EndMessage");
   ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(box->text().startsWith(U("Could not reconnect.\nCould not connect to port %1 of "
-                                       "127.0.0.1."
-                                       " Check the address")
-                                         .arg(port)))
-      << box->text().toStdString();
-  EXPECT_TRUE(LastLine().startsWith(U("※ Could not reconnect: Could not connect to port")));
+  const QString why =
+      ConnectErrorText({ConnectError::HostRefused, "127.0.0.1", std::to_string(port)});
+  EXPECT_FALSE(HasJapanese(why)) << why.toStdString();
+  EXPECT_EQ(box->text(), U("Could not reconnect.\n") + why);
+  EXPECT_EQ(LastLine(), U("※ Could not reconnect: ") + why);
 }
 
 // Choosing a language keeps it and says, in that language, when it comes.

@@ -374,7 +374,7 @@ TEST(Connecting, Failures) {
   }
   EXPECT_EQ(c.Join("x", freePort), -1);
   EXPECT_EQ(c.lastError,
-            ConnectMessage({ConnectError::HostUnreachable, "127.0.0.1", std::to_string(freePort)}));
+            ConnectMessage({ConnectError::HostRefused, "127.0.0.1", std::to_string(freePort)}));
   EXPECT_NE(c.lastError.find(std::to_string(freePort)), std::string::npos);
   EXPECT_EQ(c.On([&] { return c.client->menuState(); }), MenuState::NotConnected);
 
@@ -405,7 +405,7 @@ TEST(Connecting, Failures) {
             ConnectMessage({ConnectError::CannotListen, "", std::to_string(first.port())}));
   EXPECT_EQ(second.On([&] { return second.client->sock() == nullptr; }), true);
   const ConnectError taken = second.On([&] {
-    return second.client->StartConnection({true, "two", "", std::to_string(first.port())});
+    return second.client->ConnectAndWait({true, "two", "", std::to_string(first.port())});
   });
   EXPECT_EQ(taken.code, ConnectError::CannotListen);
 

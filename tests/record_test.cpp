@@ -329,7 +329,7 @@ std::unique_ptr<bot::BotThread> Player(const std::string& handle, int port, bool
     if (!folder.empty()) b->player().connection().recorder().Configure({true, 200}, folder);
   });
   std::string error;
-  EXPECT_EQ(b->On([&] { return b->player().Start(error); }), 0) << error;
+  EXPECT_EQ(b->StartAndWait(error), 0) << error;
   return b;
 }
 

@@ -88,7 +88,7 @@ class ReplayView : public ::testing::Test {
     bool ended = false;
     form->game.onGameEnd = [&](const GameState&) { ended = true; };
     std::string error;
-    ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0) << error;
+    ASSERT_EQ(form->ConnectAndWait({true, "me", "", "0"}, error), 0) << error;
     const int port = form->connection()->port();
     auto b1 = RandomBot("bot1", port, 3);
     auto b2 = RandomBot("bot2", port, 4);

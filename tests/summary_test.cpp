@@ -73,7 +73,7 @@ class Summary : public ::testing::Test {
   }
   void Connect() {
     std::string error;
-    ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+    ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
               0);
     ASSERT_TRUE(host.Accept());
     ASSERT_EQ(host.ReadLine(), "Lme");
@@ -176,7 +176,7 @@ TEST_F(Summary, AStoppedGameKeepsTheCarriedScores) {
 
 TEST_F(Summary, TheHostsCopyOffersTheNextGame) {
   std::string error;
-  ASSERT_EQ(form->StartConnection({true, "host", "", "0"}, error), 0) << error;
+  ASSERT_EQ(form->ConnectAndWait({true, "host", "", "0"}, error), 0) << error;
   std::vector<std::unique_ptr<RawClient>> users;
   for (const char* h : {"b", "c"}) {
     users.push_back(std::make_unique<RawClient>(form->connection()->port()));

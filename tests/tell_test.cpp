@@ -41,7 +41,7 @@ class Telling : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->afterGameLine = [this](char) { ++applied; };
     std::string error;
-    ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+    ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
               0);
     ASSERT_TRUE(host.Accept());
     ASSERT_EQ(host.ReadLine(), "Lme");

@@ -73,7 +73,7 @@ TEST(Ux, AWholeGameFromTheKeyboard) {
   std::vector<uint64_t> endDigests;
   form->game.onGameEnd = [&](const GameState& g) { endDigests.push_back(g.Digest()); };
   std::string error;
-  ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
+  ASSERT_EQ(form->ConnectAndWait({true, "me", "", "0"}, error), 0);
   const int port = form->connection()->port();
   auto b1 = RandomBot("bot1", port, 7);
   auto b2 = RandomBot("bot2", port, 8);

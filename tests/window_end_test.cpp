@@ -94,7 +94,7 @@ TEST(WindowEnd, EveryEndIsToldAndTheNextSessionStartsClear) {
     FakeHost host;
     auto form = MakeWindow();
     std::string error;
-    ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+    ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
               0);
     ASSERT_TRUE(host.Accept());
     ASSERT_EQ(host.ReadLine(), "Lme");
@@ -132,6 +132,7 @@ TEST(WindowEnd, EveryEndIsToldAndTheNextSessionStartsClear) {
     CloseEndMessages();
 
     Action(*form, "MENU_RECONNECT")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsConnecting(); }, 15000));
     ASSERT_TRUE(host.Accept()) << "再接続 did not connect";
     EXPECT_EQ(host.ReadLine(), "Lme");
     EXPECT_TRUE(form->IsConnected());
@@ -153,7 +154,7 @@ TEST(WindowEnd, AFailedReconnectSaysWhyAndCanBeTriedAgain) {
     FakeHost host;
     port = host.port();
     std::string error;
-    ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(port)}, error), 0);
+    ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(port)}, error), 0);
     ASSERT_TRUE(host.Accept());
     host.ClosePeer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsConnected(); }, 5000));
@@ -164,6 +165,7 @@ TEST(WindowEnd, AFailedReconnectSaysWhyAndCanBeTriedAgain) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   Ui(*form).Edit6->setFocus();
   QTest::keyClick(Ui(*form).Edit6, Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsConnecting(); }, 15000));
   EXPECT_FALSE(form->IsConnected());
   EXPECT_TRUE(LastChatLine(*form).contains(QString::fromUtf8("再接続できませんでした")))
       << LastChatLine(*form).toStdString();
@@ -180,7 +182,7 @@ TEST(WindowEnd, AFailedReconnectSaysWhyAndCanBeTriedAgain) {
 std::unique_ptr<bot::BotThread> StartBot(bot::BotSettings s) {
   auto b = std::make_unique<bot::BotThread>(std::move(s));
   std::string error;
-  EXPECT_EQ(b->On([&] { return b->player().Start(error); }), 0) << error;
+  EXPECT_EQ(b->StartAndWait(error), 0) << error;
   return b;
 }
 
@@ -231,7 +233,7 @@ TEST(WindowEnd, ReconnectTakesTheSeatBackAndTheGameEndsAlike) {
   std::vector<uint64_t> endDigests;
   form->game.onGameEnd = [&](const GameState& g) { endDigests.push_back(g.Digest()); };
   std::string error;
-  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(t.port)}, error), 0);
+  ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(t.port)}, error), 0);
   RandomSource choice(7);
   int moves = 0, movesAfter = 0;
   bool dropped = false;
@@ -245,6 +247,7 @@ TEST(WindowEnd, ReconnectTakesTheSeatBackAndTheGameEndsAlike) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !t.HostLists("me"); }, 5000));
         EXPECT_TRUE(form->CanReconnect());
         Action(*form, "MENU_RECONNECT")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsConnecting(); }, 15000));
         ASSERT_TRUE(form->IsConnected());
         // The whole replay first: a move made from a state it has not
         // reached yet would be the host's to drop. The game waits for this
@@ -298,7 +301,7 @@ TEST(WindowEnd, AutoPlayPlaysStopsAndComesOnWhenIdle) {
   EXPECT_EQ(mark->text(), QString::fromUtf8("おまかせ中"));
 
   std::string error;
-  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(t.port)}, error), 0);
+  ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(t.port)}, error), 0);
   int autoMoves = 0;
   bool wasMyMove = false, stopped = false, idleOn = false;
   const auto deadline = std::chrono::steady_clock::now() + 90s;

@@ -30,7 +30,7 @@ TEST(WindowGame, AWholeGameAgainstTwoComputerPlayers) {
   std::vector<uint64_t> endDigests;
   form->game.onGameEnd = [&](const GameState& g) { endDigests.push_back(g.Digest()); };
   std::string error;
-  ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
+  ASSERT_EQ(form->ConnectAndWait({true, "me", "", "0"}, error), 0);
   const int port = form->connection()->port();
   auto b1 = RandomBot("bot1", port, 3);
   auto b2 = RandomBot("bot2", port, 4);
@@ -96,7 +96,7 @@ TEST(WindowGame, ClosingDuringAPauseLetsTheHandlerFinishSafely) {
   int applied = 0;
   form->afterGameLine = [&](char) { ++applied; };
   std::string error;
-  ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+  ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
             0);
   ASSERT_TRUE(host.Accept());
   ASSERT_EQ(host.ReadLine(), "Lme");

@@ -45,7 +45,7 @@ class WindowAtHost : public ::testing::Test {
     form->afterGameLine = [this](char) { ++applied; };
     std::string error;
     ASSERT_GT(host.port(), 0);
-    ASSERT_EQ(form->StartConnection({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
+    ASSERT_EQ(form->ConnectAndWait({false, "me", "127.0.0.1", std::to_string(host.port())}, error),
               0);
     ASSERT_TRUE(host.Accept());
     ASSERT_EQ(host.ReadLine(), "Lme");
@@ -557,7 +557,7 @@ TEST(WindowStart, TheCardSetIsDrawnRightAfterTheFirstPaintOrWhenNeeded) {
 TEST(WindowAsHost, StartsAGameWithTheFirstUsersAndEndsEveryConnection) {
   auto form = MakeWindow();
   std::string error;
-  ASSERT_EQ(form->StartConnection({true, "me", "", "0"}, error), 0);
+  ASSERT_EQ(form->ConnectAndWait({true, "me", "", "0"}, error), 0);
   EXPECT_EQ(form->connection()->menuState(), MenuState::HostIdle);
   EXPECT_TRUE(Ui(*form).MENU_START->isEnabled());
   EXPECT_FALSE(Ui(*form).MENU_CONNECT->isEnabled());

@@ -157,6 +157,18 @@
         <source>カルネ</source>
         <translation>Karune</translation>
     </message>
+    <message>
+        <source>中止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>接続の試みを止めます</source>
+        <translation>Stops the attempt to connect</translation>
+    </message>
+    <message>
+        <source>接続中… %1</source>
+        <translation>Connecting… %1</translation>
+    </message>
 </context>
 <context>
     <name>karune::TForm3</name>

@@ -576,6 +576,22 @@ File &gt; Reconnect (Ctrl+R) connects again.</translation>
         <source>%1 秒後</source>
         <translation>After %1 seconds</translation>
     </message>
+    <message>
+        <source>接続中… %1</source>
+        <translation>Connecting… %1</translation>
+    </message>
+    <message>
+        <source>※ 再接続を中止しました。</source>
+        <translation>※ Reconnecting stopped.</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>接続の試みを止めます</source>
+        <translation>Stops the attempt to connect</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

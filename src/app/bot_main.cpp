@@ -420,6 +420,10 @@ int main(int argc, char** argv) {
       bot.Leave();
     }
   }
+  if (!bot.startError().empty() && !interrupted) {
+    std::fprintf(stderr, "karune-bot: %s\n", Terminal(bot.startError()).c_str());
+    return ExitFailed;
+  }
   if (bot.loginRefused()) {
     std::fprintf(stderr, "karune-bot: %s\n",
                  Terminal(karune::HandleTakenMessage(settings.connect.handle)).c_str());

@@ -185,8 +185,8 @@ int Run(int argc, char** argv, const Options& o) {
   // Connected before the window shows, so that a failed start shows none.
   if (connect) {
     std::string error;
-    if (form.StartConnection(settings, error) != 0) {
-      std::fprintf(stderr, "karune: %s\n", ForTerminal(error).c_str());
+    if (form.ConnectAndWait(settings, error) != 0) {
+      std::fprintf(stderr, "karune: %s\n", error.c_str());
       return 1;
     }
     if (o.host) {

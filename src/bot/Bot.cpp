@@ -55,6 +55,7 @@ BotPlayer::BotPlayer(MainThread& main, BotSettings settings)
 BotPlayer::~BotPlayer() {
   // The end of the connection calls back here, so end it while this is whole.
   if (started_ && !done_) {
+    if (connection_->connecting()) connection_->CancelConnection();
     Leave();
     while (!done_) main_.ProcessPending(std::chrono::milliseconds(10));
   }
@@ -105,14 +106,32 @@ int BotPlayer::Start(std::string& error) {
   if (started_ && !done_) return -1;
   queried_ = synced_ = leaving_ = gameStarted_ = leaveScheduled_ = false;
   leaveAt_ = {};
-  const int r = connection_->StartConnection(settings_.connect, error);
-  started_ = r == 0;
+  startError_.clear();
+  const ConnectError e = connection_->StartConnection(settings_.connect);
+  if (!e.ok()) {
+    error = ConnectMessage(e);
+    startError_ = error;
+    return -1;
+  }
+  started_ = true;
   done_ = false;
-  return r;
+  return 0;
+}
+
+void BotPlayer::ConnectFinished(const ConnectError& result) {
+  if (!result.ok()) {
+    // Never connected: done as if the connection had ended.
+    startError_ = ConnectMessage(result);
+    done_ = true;
+  }
+  if (onStarted) onStarted(result.ok());
+  if (!result.ok() && onDone) onDone();
 }
 
 void BotPlayer::Leave() {
   leaving_ = true;
+  // A start under way ends as cancelled, and with it this player.
+  if (connection_->connecting()) connection_->CancelConnection();
   connection_->Disconnect();
 }
 

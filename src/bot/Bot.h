@@ -66,9 +66,10 @@ class BotPlayer : public ClientView {
   BotPlayer(const BotPlayer&) = delete;
   BotPlayer& operator=(const BotPlayer&) = delete;
 
-  // Connects (and in host mode starts the host). 0, or -1 with a message in
-  // Shift-JIS, empty where the connection layer gives none. May be called
-  // again once the connection has ended; the game count carries on.
+  // Starts connecting (and in host mode the host) without waiting: 0, and
+  // the end of the start comes as onStarted; or -1 with the message when it
+  // cannot even start. May be called again once the connection has ended;
+  // the game count carries on.
   int Start(std::string& error);
   // Leaves now: the connection ends (in host mode, everyone's does).
   void Leave();
@@ -102,6 +103,10 @@ class BotPlayer : public ClientView {
   std::function<void(char kind, std::string_view text)> onLobbyLine;
   // Once the connection has ended and done() holds.
   std::function<void()> onDone;
+  // Once a start has ended, connected or not (then done() holds, and
+  // startError() says why).
+  std::function<void(bool connected)> onStarted;
+  const std::string& startError() const { return startError_; }
 
   ClientConnection& connection() { return *connection_; }
   GameState& game() { return game_; }
@@ -115,6 +120,7 @@ class BotPlayer : public ClientView {
   void ScoreListChanged() override;
   void GameLineApplied(char kind) override;
   void ConnectionEnded() override;
+  void ConnectFinished(const ConnectError& result) override;
 
   void MaybeMove();
   void MaybeStartGame();
@@ -136,6 +142,7 @@ class BotPlayer : public ClientView {
 
   bool started_ = false;
   bool done_ = false;
+  std::string startError_;
   bool queried_ = false;
   // The replay of a game in progress reaches this copy before the answer to
   // its first score query does; until then the state may be history, and a

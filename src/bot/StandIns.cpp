@@ -8,6 +8,9 @@ StandIns::StandIns(MainThread& main, BotSettings base) : main_(main), base_(std:
 
 StandIns::~StandIns() {
   StopAll();
+  // Here, at the end, the threads still leaving are waited for.
+  alive_.reset();
+  leaving_.clear();
 }
 
 StandInHooks StandIns::Hooks(ClientConnection& connection,
@@ -30,6 +33,7 @@ void StandIns::Start(const std::string& handle, int port) {
   // A stale one under the handle goes now, before the new one logs in.
   for (auto it = running_.begin(); it != running_.end();) {
     if (it->handle == handle) {
+      Release(std::move(it->thread));
       it = running_.erase(it);
     } else {
       ++it;
@@ -42,20 +46,20 @@ void StandIns::Start(const std::string& handle, int port) {
   s.standIn = true;
   // Its own moves, whatever the others' seeds.
   s.seed = base_.seed + 7919u * ++started_;
-  Running r{handle, std::make_unique<BotThread>(std::move(s))};
-  BotThread* t = r.thread.get();
-  t->On([&] {
-    BotPlayer& p = t->player();
+  const std::weak_ptr<char> alive = alive_;
+  // Made and connected on its own thread: the host's copy waits for none of it.
+  auto setUp = [this, alive, handle](BotPlayer& p) {
     if (onResult) p.onResult = [this, handle](const std::string& line) { onResult(handle, line); };
-    p.onDone = [this, alive = std::weak_ptr<char>(alive_)] {
+    p.onDone = [this, alive] {
       main_.Post([this, alive] {
         if (!alive.expired()) Reap();
       });
     };
-  });
-  std::string error;
-  if (t->On([&] { return t->player().Start(error); }) != 0) return;
-  running_.push_back(std::move(r));
+  };
+  auto started = [this, alive](bool connected) {
+    if (!connected && !alive.expired()) Reap();
+  };
+  running_.push_back({handle, std::make_unique<BotThread>(std::move(s), main_, setUp, started)});
 }
 
 void StandIns::Stop(const std::string& handle) {
@@ -67,17 +71,28 @@ void StandIns::Stop(const std::string& handle) {
 
 void StandIns::Reap() {
   for (auto it = running_.begin(); it != running_.end();) {
-    BotThread* t = it->thread.get();
-    if (t->On([t] { return t->player().done(); })) {
-      it = running_.erase(it);  // joined here
+    if (it->thread->done()) {
+      Release(std::move(it->thread));
+      it = running_.erase(it);
     } else {
       ++it;
     }
   }
 }
 
+void StandIns::Release(std::unique_ptr<BotThread> thread) {
+  BotThread* t = thread.get();
+  leaving_.push_back(std::move(thread));
+  const std::weak_ptr<char> alive = alive_;
+  t->Leave(main_, [this, alive, t] {
+    if (alive.expired()) return;
+    std::erase_if(leaving_, [t](const auto& p) { return p.get() == t; });
+  });
+}
+
 void StandIns::StopAll() {
-  // Each leaves now; its thread is joined as it goes.
+  // Each leaves now, on its own thread.
+  for (Running& r : running_) Release(std::move(r.thread));
   running_.clear();
 }
 

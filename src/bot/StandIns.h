@@ -45,8 +45,8 @@ class StandIns {
 
   // The handles of the stand-ins wanted, oldest first.
   std::vector<std::string> handles() const;
-  // Threads not joined yet, wanted or not.
-  int threads() const { return static_cast<int>(running_.size()); }
+  // Threads not ended yet, wanted or not, leaving or not.
+  int threads() const { return static_cast<int>(running_.size() + leaving_.size()); }
   // The stand-in running for the handle, for tests; null when none.
   BotThread* Find(const std::string& handle);
 
@@ -62,11 +62,14 @@ class StandIns {
   };
   // Joins those whose connection has ended, wanted or not.
   void Reap();
+  // Its thread ends without anybody waiting; it is dropped once it has.
+  void Release(std::unique_ptr<BotThread> thread);
 
   MainThread& main_;
   BotSettings base_;
   uint32_t started_ = 0;
   std::vector<Running> running_;
+  std::vector<std::unique_ptr<BotThread>> leaving_;
   // The hooks and the players' last calls find this gone when they come after it.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

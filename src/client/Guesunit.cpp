@@ -29,6 +29,24 @@ constexpr std::chrono::microseconds LineSpin{60};
 
 }  // namespace
 
+struct ClientConnection::Attempt {
+  ConnectSettings settings;
+  int port = 0;
+  ConnectOptions options;
+  CancelSignal cancel;
+  std::thread thread;
+  // Cleared when the connection goes first; read and written on its thread only.
+  ClientConnection* owner = nullptr;
+};
+
+struct ClientConnection::Made {
+  // The layer first, so that its connection goes before it.
+  std::unique_ptr<SockTCP> sock;
+  std::unique_ptr<SockDesc> conn;
+  int port = 0;
+  ConnectError error;
+};
+
 GuesProc::GuesProc(ClientConnection& owner, std::unique_ptr<SockDesc> c)
     : conn(std::move(c)), owner_(owner) {
   line[0] = '\0';
@@ -119,6 +137,15 @@ ClientConnection::ClientConnection(MainThread& main, GameState& game, UserCTL& r
     : main_(main), game_(game), registry_(registry), view_(view), deck_(deck) {}
 
 ClientConnection::~ClientConnection() {
+  // An attempt still under way stops at once; its last hand-over finds
+  // nobody and closes what it made.
+  if (attempt_) abandoned_.push_back(std::move(attempt_));
+  for (const std::shared_ptr<Attempt>& a : abandoned_) {
+    a->owner = nullptr;
+    a->cancel.Cancel();
+    if (a->thread.joinable()) a->thread.join();
+  }
+  abandoned_.clear();
   // A copy going away ends its connection first, so no thread outlives it.
   // The threads' last work comes through the main thread's queue, which is
   // this thread's own; it is drained here (no handler is running) until the
@@ -134,39 +161,149 @@ void ClientConnection::SetMenuState(MenuState state) {
   view_.MenuStateChanged(state);
 }
 
+namespace {
+
+ConnectError::Code CodeOf(ConnectFailure f) {
+  switch (f) {
+    case ConnectFailure::None:
+      return ConnectError::None;
+    case ConnectFailure::NameUnknown:
+      return ConnectError::NameUnknown;
+    case ConnectFailure::Refused:
+      return ConnectError::HostRefused;
+    case ConnectFailure::TimedOut:
+      return ConnectError::HostTimedOut;
+    case ConnectFailure::NetworkUnreachable:
+      return ConnectError::NetworkUnreachable;
+    case ConnectFailure::Cancelled:
+      return ConnectError::Cancelled;
+    case ConnectFailure::Other:
+      break;
+  }
+  return ConnectError::HostUnreachable;
+}
+
+}  // namespace
+
 int ClientConnection::StartConnection(const ConnectSettings& settings, std::string& message) {
-  const ConnectError e = StartConnection(settings);
+  const ConnectError e = ConnectAndWait(settings);
   message = ConnectMessage(e);
   return e.ok() ? 0 : -1;
+}
+
+ConnectError ClientConnection::ConnectAndWait(const ConnectSettings& settings) {
+  ConnectError error = StartConnection(settings);
+  if (!error.ok()) return error;
+  const std::shared_ptr<Attempt> mine = attempt_;
+  while (attempt_ == mine) main_.ProcessPending(std::chrono::milliseconds(50));
+  return lastStart_;
 }
 
 ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) {
   int port = 0;
   ConnectError error = CheckConnectSettings(settings, {}, &port);
   if (!error.ok()) return error;
-  const auto failed = [&error](ConnectError::Code code) {
-    error.code = code;
+  if (client_ || attempt_) {
+    error.code = ConnectError::AlreadyConnected;
     return error;
-  };
-  if (client_) return failed(ConnectError::AlreadyConnected);
-  try {
-    sock_ = std::make_unique<SockTCP>();
-  } catch (const std::runtime_error&) {
-    return failed(ConnectError::NoNetwork);
   }
+  auto attempt = std::make_shared<Attempt>();
+  attempt->settings = settings;
+  attempt->port = port;
+  attempt->options = connectOptions;
+  attempt->owner = this;
+  attempt_ = attempt;
+  // Nothing here waits: a name lookup, a host that never answers and the
+  // host's own start all happen on the attempt's thread, which hands over
+  // what it made (or why not) through the queue.
+  MainThread& main = main_;
+  attempt->thread = std::thread([attempt, &main] {
+    auto made = std::make_shared<Made>();
+    made->error = ConnectError(
+        ConnectError::None, attempt->settings.hostMode ? std::string() : attempt->settings.address,
+        attempt->settings.portText);
+    const auto trying = [attempt, &main](const std::string& address) {
+      main.Post([attempt, address] {
+        ClientConnection* owner = attempt->owner;
+        if (owner && owner->attempt_ == attempt) owner->view_.ConnectTrying(address);
+      });
+    };
+    try {
+      made->sock = std::make_unique<SockTCP>();
+    } catch (const std::runtime_error&) {
+      made->error.code = ConnectError::NoNetwork;
+    }
+    if (made->sock && attempt->settings.hostMode) {
+      if (made->sock->Listen(attempt->port) != 0) {
+        made->error.code = ConnectError::CannotListen;
+      } else {
+        made->port = made->sock->ListenPort();
+        // The listener is up, so the kernel completes this at once; the
+        // door takes it once the host is made on the copy's thread.
+        const ConnectResult r =
+            ConnectTo("127.0.0.1", made->port, attempt->options, attempt->cancel, trying);
+        if (r.fd >= 0) {
+          made->conn = made->sock->AdoptConnected(r.fd);
+        } else {
+          made->error.code = r.failure == ConnectFailure::Cancelled
+                                 ? ConnectError::Cancelled
+                                 : ConnectError::OwnHostUnreachable;
+          made->error.portText = std::to_string(made->port);
+        }
+      }
+    } else if (made->sock) {
+      made->port = attempt->port;
+      const ConnectResult r = ConnectTo(attempt->settings.address, attempt->port, attempt->options,
+                                        attempt->cancel, trying);
+      if (r.fd >= 0)
+        made->conn = made->sock->AdoptConnected(r.fd);
+      else
+        made->error.code = CodeOf(r.failure);
+      made->error.seconds = static_cast<int>(
+          std::chrono::ceil<std::chrono::seconds>(attempt->options.perAddress).count());
+    }
+    main.Post([attempt, made] {
+      if (attempt->thread.joinable()) attempt->thread.join();
+      if (ClientConnection* owner = attempt->owner) owner->Finish(attempt, std::move(*made));
+      // Else the copy went first: what was made closes here.
+    });
+  });
+  return error;
+}
+
+void ClientConnection::CancelConnection() {
+  if (!attempt_) return;
+  attempt_->cancel.Cancel();
+  abandoned_.push_back(attempt_);
+  ConnectError cancelled(ConnectError::Cancelled,
+                         attempt_->settings.hostMode ? std::string() : attempt_->settings.address,
+                         attempt_->settings.portText);
+  attempt_.reset();
+  lastStart_ = cancelled;
+  view_.ConnectFinished(cancelled);
+}
+
+void ClientConnection::Finish(const std::shared_ptr<Attempt>& attempt, Made made) {
+  if (attempt != attempt_) {
+    std::erase(abandoned_, attempt);
+    return;  // cancelled: already told
+  }
+  attempt_.reset();
+  if (!made.error.ok() || !made.conn) {
+    if (made.error.ok()) made.error.code = ConnectError::HostUnreachable;
+    lastStart_ = made.error;
+    view_.ConnectFinished(made.error);
+    return;
+  }
+  const ConnectSettings settings = attempt->settings;
   ownHandle_ = settings.handle;
   game_.ownHandle = ownHandle_;
   loginRefused_ = false;
   disconnectAsked_ = false;
   endCause_ = EndCause::None;
-
-  std::unique_ptr<SockDesc> conn;
+  sock_ = std::move(made.sock);
+  port_ = made.port;
   if (settings.hostMode) {
-    if (sock_->Listen(port) != 0) {
-      sock_.reset();
-      return failed(ConnectError::CannotListen);
-    }
-    port_ = sock_->ListenPort();
     host_ = std::make_unique<HostServer>(*sock_, registry_, main_, ownHandle_, hostLimits);
     host_->SetStandIns(standIns);
     host_->onGameReleased = [this] {
@@ -174,35 +311,19 @@ ConnectError ClientConnection::StartConnection(const ConnectSettings& settings) 
     };
     host_->StartAccepting();
     hostAddress_ = "127.0.0.1";
-    for (int attempt = 0; attempt < 12 && !conn; ++attempt) {
-      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      conn = sock_->Connect(hostAddress_, port_);
-    }
-    if (!conn) {
-      error.portText = std::to_string(port_);
-      sock_->CloseListener();
-      WaitForHostThreads();
-      Teardown();
-      return failed(ConnectError::OwnHostUnreachable);
-    }
   } else {
     hostAddress_ = settings.address;
-    port_ = port;
-    conn = sock_->Connect(hostAddress_, port_);
-    if (!conn) {
-      sock_.reset();
-      return failed(ConnectError::HostUnreachable);
-    }
   }
   // Lines to the host are few and each is waited for.
-  conn->SetDirectWrites(true);
-  client_ = std::make_unique<GuesProc>(*this, std::move(conn));
+  made.conn->SetDirectWrites(true);
+  client_ = std::make_unique<GuesProc>(*this, std::move(made.conn));
   connected_ = true;
   client_->Start();
   SetMenuState(settings.hostMode ? MenuState::HostIdle : MenuState::Client);
   view_.SetStatusText(0, ownHandle_);
   view_.SetStatusText(1, sock_->localAddress);
-  return error;
+  lastStart_ = ConnectError();
+  view_.ConnectFinished(lastStart_);
 }
 
 void ClientConnection::SendToHost(std::string_view text) {
@@ -264,12 +385,6 @@ void ClientConnection::HandleLine(const char* text) {
       }
       break;
   }
-}
-
-void ClientConnection::WaitForHostThreads() {
-  // Only the accepting thread, just told to end; its end handling is posted
-  // to this thread, and the main thread's queue runs no handler of ours.
-  while (host_ && host_->ThreadCount() != 0) main_.ProcessPending(std::chrono::milliseconds(10));
 }
 
 void ClientConnection::Teardown() {

@@ -18,6 +18,7 @@
 #include "handover/MainThread.h"
 #include "host/Hostunit.h"
 #include "host/Userctl.h"
+#include "net/Connector.h"
 #include "net/Socktcp.h"
 #include "settings/ConnectError.h"
 #include "settings/Settings.h"
@@ -48,6 +49,11 @@ class ClientView {
   virtual void ScoreListChanged() {}
   // After every game line has been applied.
   virtual void GameLineApplied(char /*kind*/) {}
+  // A start under way tries this address now (numeric, one per try).
+  virtual void ConnectTrying(std::string_view /*address*/) {}
+  // A start has ended: connected (ok()), or why not, Cancelled included.
+  // Not called for a start that StartConnection refused at once.
+  virtual void ConnectFinished(const ConnectError& /*result*/) {}
   // The connection has ended and the copy is back to not connected; the
   // connection's endCause() says why.
   virtual void ConnectionEnded() {}
@@ -91,11 +97,22 @@ class ClientConnection {
   ClientConnection(const ClientConnection&) = delete;
   ClientConnection& operator=(const ClientConnection&) = delete;
 
-  // Checks the settings (CheckConnectSettings) and starts; ok() when the
-  // connection is up, else why not.
+  // Checks the settings (CheckConnectSettings) and starts the connection
+  // off this thread: the socket layer, the name lookup and each address, or
+  // in host mode the listener and the host's own client. ok() when it has
+  // started; the view then hears ConnectTrying and ConnectFinished. Else why
+  // it cannot start, and nothing more comes.
   ConnectError StartConnection(const ConnectSettings& settings);
-  // The same as 0 or -1; message then holds ConnectMessage of the error.
+  // For a thread that may wait (a computer player's, a test's): starts and
+  // runs this thread's queue until the start has ended; ok() when connected.
+  ConnectError ConnectAndWait(const ConnectSettings& settings);
+  // ConnectAndWait as 0 or -1; message then holds ConnectMessage of the error.
   int StartConnection(const ConnectSettings& settings, std::string& message);
+  // Stops a start under way: ConnectFinished(Cancelled) comes at once, and
+  // the attempt's thread ends within a few milliseconds, out of sight.
+  void CancelConnection();
+  // The limits of each try.
+  ConnectOptions connectOptions;
   // Sends one line to the host when connected.
   void SendToHost(std::string_view text);
   // Sends a chat text, cut so that the line the host relays still fits; the
@@ -114,6 +131,7 @@ class ClientConnection {
   void SetMenuState(MenuState state);
 
   bool connected() const { return connected_; }
+  bool connecting() const { return attempt_ != nullptr; }
   bool isHost() const { return host_ != nullptr; }
   bool loginRefused() const { return loginRefused_; }
   // Why the last connection ended; None while connected and before the first end.
@@ -136,8 +154,13 @@ class ClientConnection {
   // them the client thread waits until every host thread has been counted out.
   void BeginEnd();
   void OnClientEnd();
-  void WaitForHostThreads();
   void Teardown();
+  struct Attempt;
+  // The attempt's outcome, on this thread.
+  struct Made;
+  void Finish(const std::shared_ptr<Attempt>& attempt, Made made);
+  void Connected(const ConnectSettings& settings, std::unique_ptr<SockTCP> sock,
+                 std::unique_ptr<SockDesc> conn, int port);
 
   MainThread& main_;
   GameState& game_;
@@ -153,11 +176,16 @@ class ClientConnection {
   std::unique_ptr<SockTCP> sock_;
   std::unique_ptr<HostServer> host_;
   std::unique_ptr<GuesProc> client_;
+  // The start under way, if any; what it ends in is posted here.
+  std::shared_ptr<Attempt> attempt_;
+  // Attempts given up (cancelled) whose threads have not ended yet.
+  std::vector<std::shared_ptr<Attempt>> abandoned_;
   bool connected_ = false;
   std::atomic<bool> loginRefused_{false};
   // The user asked for the end: read by the client thread when it ends.
   std::atomic<bool> disconnectAsked_{false};
   EndCause endCause_ = EndCause::None;  // main thread
+  ConnectError lastStart_;              // how the last start ended
   MenuState menuState_ = MenuState::NotConnected;
 };
 

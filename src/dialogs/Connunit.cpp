@@ -35,8 +35,9 @@ QLineEdit* Field(QWidget* parent, int y, int width) {
   return e;
 }
 
-// The dialog as designed, and with the list of hosts on the LAN below.
-constexpr int DialogWidth = 345, DialogHeight = 220, DialogHeightWithHosts = 332;
+// The dialog as designed, a line below it while a start is under way, and
+// the list of hosts on the LAN below that.
+constexpr int DialogWidth = 345, DialogHeight = 220, ConnectingHeight = 26, HostsHeight = 112;
 
 bool IsHostState(MenuState s) {
   return s == MenuState::HostIdle || s == MenuState::HostSelecting || s == MenuState::HostGame;
@@ -58,6 +59,17 @@ TForm2::TForm2(TForm1& main, SettingsFile settings)
   Button1->setGeometry(72, 184, 97, 27);
   Button2 = new QPushButton(tr("キャンセル"), this);
   Button2->setGeometry(177, 184, 97, 27);
+  connectingLabel = new QLabel(this);
+  connectingLabel->setObjectName(QStringLiteral("connectingLabel"));
+  connectingLabel->setGeometry(12, 220, 250, 20);
+  connectingLabel->setTextFormat(Qt::PlainText);
+  abortButton = new QPushButton(tr("中止"), this);
+  abortButton->setObjectName(QStringLiteral("abortButton"));
+  abortButton->setGeometry(266, 216, 71, 25);
+  abortButton->setAccessibleDescription(tr("接続の試みを止めます"));
+  connectingLabel->hide();
+  abortButton->hide();
+  connect(abortButton, &QPushButton::clicked, this, [this] { main_.CancelConnection(); });
 
   GroupBox1 = new QGroupBox(tr("接続形態"), this);
   GroupBox1->setGeometry(8, 6, 329, 72);
@@ -173,6 +185,28 @@ void TForm2::Button1Click() {
     showMessage(error);
     return;
   }
+  connecting_ = true;
+  ShowConnecting(true, s.hostMode ? QStringLiteral("127.0.0.1") : FromSjis(s.address));
+}
+
+void TForm2::ConnectTrying(const QString& address) {
+  if (connecting_) ShowConnecting(true, address);
+}
+
+void TForm2::ConnectFinished(const ConnectError& result) {
+  if (!connecting_) return;  // 再接続's, told by the main window
+  connecting_ = false;
+  ShowConnecting(false);
+  // Connected, it stays off until the connection ends.
+  Button1->setEnabled(!result.ok());
+  if (result.code == ConnectError::Cancelled) {
+    Button1->setFocus();
+    return;
+  }
+  if (!result.ok()) {
+    showMessage(ConnectErrorText(result));
+    return;
+  }
   UpdateLanAnnouncement();
   QString saveError;
   const bool saved = SaveConnectSettings(saveError);
@@ -182,7 +216,25 @@ void TForm2::Button1Click() {
   if (!saved) showMessage(saveError);
 }
 
+void TForm2::ShowConnecting(bool on, const QString& address) {
+  connectingLabel->setText(on ? tr("接続中… %1").arg(address) : QString());
+  connectingLabel->setToolTip(address);
+  connectingLabel->setVisible(on);
+  abortButton->setVisible(on);
+  if (on && !abortButton->hasFocus()) abortButton->setFocus();
+  Relayout();
+}
+
+void TForm2::Relayout() {
+  const int top = DialogHeight + (connecting_ ? ConnectingHeight : 0);
+  LanHostsLabel->move(12, top);
+  LanHosts->move(8, top + 20);
+  setFixedSize(DialogWidth, top + (LanHosts->isVisibleTo(this) ? HostsHeight : 0));
+}
+
 void TForm2::Button2Click() {
+  // Closing stops a start under way: nobody would see how it ends.
+  if (connecting_) main_.CancelConnection();
   close();
 }
 
@@ -201,6 +253,7 @@ void TForm2::Reconnected() {
 }
 
 void TForm2::FormClose() {
+  if (connecting_) main_.CancelConnection();
   main_.show();
 }
 
@@ -262,7 +315,7 @@ void TForm2::ShowLanHosts(const std::vector<LanHost>& hosts) {
   const bool any = !hosts.empty();
   LanHostsLabel->setVisible(any);
   LanHosts->setVisible(any);
-  setFixedSize(DialogWidth, any ? DialogHeightWithHosts : DialogHeight);
+  Relayout();
 }
 
 void TForm2::LanHostChosen(int row) {

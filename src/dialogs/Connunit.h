@@ -43,6 +43,9 @@ class TForm2 : public QWidget {
   QLineEdit* Edit3 = nullptr;  // port
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
+  // While a start is under way: what it tries, and the button that stops it.
+  QLabel* connectingLabel = nullptr;
+  QPushButton* abortButton = nullptr;
   // The hosts found on the LAN, below the buttons; shown only while there
   // are any, in client mode.
   QLabel* LanHostsLabel = nullptr;
@@ -59,6 +62,11 @@ class TForm2 : public QWidget {
   void ShowFromMainWindow();
   void Button1Click();
   void Button2Click();
+  // A start of this dialog is under way and tries the address; then it has
+  // ended: connected (the dialog goes), or the reason is told here.
+  void ConnectTrying(const QString& address);
+  void ConnectFinished(const ConnectError& result);
+  bool connecting() const { return connecting_; }
   // The connection has ended: a new one may be started. A refused handle
   // is told to the user.
   void ConnectionEnded();
@@ -90,8 +98,13 @@ class TForm2 : public QWidget {
   // Announces while this copy is a host.
   void UpdateLanAnnouncement();
 
+  // Shows or hides the start's line below the buttons, the LAN's list below it.
+  void ShowConnecting(bool on, const QString& address = {});
+  void Relayout();
+
   TForm1& main_;
   SettingsFile settings_;
+  bool connecting_ = false;
   std::vector<LanHost> lanHosts_;
   // Reports of a browser already stopped are dropped.
   unsigned lanGeneration_ = 0;

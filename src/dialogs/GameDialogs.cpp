@@ -67,6 +67,8 @@ GameDialogs::GameDialogs(TForm1& f, SettingsFile file)
       showMessage(CannotCreateFileMessage(settings.path()));
   };
   form.dialogs.reconnected = [this] { form2->Reconnected(); };
+  form.dialogs.connectTrying = [this](const QString& address) { form2->ConnectTrying(address); };
+  form.dialogs.connectFinished = [this](const ConnectError& e) { form2->ConnectFinished(e); };
   form.SetRecordSettings(settings.LoadRecordSettings());
   form.SetIdleAutoPlay(settings.LoadAutoSettings().idleSeconds);
   form.SetStandInSettings(settings.LoadStandInSettings());
@@ -114,6 +116,8 @@ GameDialogs::~GameDialogs() {
   form.dialogs.gameEnded = nullptr;
   form.dialogs.confirmSettingsChanged = nullptr;
   form.dialogs.reconnected = nullptr;
+  form.dialogs.connectTrying = nullptr;
+  form.dialogs.connectFinished = nullptr;
   form.dialogs.standInSettingsChanged = nullptr;
   form.dialogs.replay = nullptr;
   replay.reset();

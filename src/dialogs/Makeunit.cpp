@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -195,19 +196,41 @@ void TForm4::Button6Click() {
   s.connect = {false, comp.handle, "127.0.0.1", std::to_string(main_.HostPort())};
   s.strategy = bot::Strategy::Smart;
   s.seed = std::random_device{}();
-  comp.thread = std::make_unique<bot::BotThread>(std::move(s));
-  bot::BotThread* t = comp.thread.get();
-  std::string error;
-  if (t->On([&] { return t->player().Start(error); }) != 0) {
-    showMessage(tr("コンピューターの対戦者を接続できませんでした。"));
-    return;
-  }
+  // Made and connected on its own thread; the dialog hears how it went.
+  const QPointer<TForm4> self(this);
+  const std::string handle = comp.handle;
+  comp.thread = std::make_unique<bot::BotThread>(std::move(s), main_.mainThread, nullptr,
+                                                 [self, handle](bool connected) {
+                                                   if (self && !connected)
+                                                     self->ComputerFailed(handle);
+                                                 });
   comp.deadline = std::chrono::steady_clock::now() + LoginTimeout;
   computers_.push_back(std::move(comp));
   // The login shows as a change of the user list; one that never comes in is
   // given up at its deadline.
   QTimer::singleShot(LoginTimeout + std::chrono::milliseconds(1), this, [this] { UsersChanged(); });
   UsersChanged();
+}
+
+void TForm4::ComputerFailed(const std::string& handle) {
+  for (auto it = computers_.begin(); it != computers_.end(); ++it) {
+    if (it->handle != handle || !it->pending) continue;
+    Release(std::move(it->thread));
+    computers_.erase(it);
+    showMessage(tr("コンピューターの対戦者を接続できませんでした。"));
+    return;
+  }
+}
+
+void TForm4::Release(std::unique_ptr<bot::BotThread> thread) {
+  if (!thread) return;
+  bot::BotThread* t = thread.get();
+  leaving_.push_back(std::move(thread));
+  const QPointer<TForm4> self(this);
+  t->Leave(main_.mainThread, [self, t] {
+    if (!self) return;
+    std::erase_if(self->leaving_, [t](const auto& p) { return p.get() == t; });
+  });
 }
 
 void TForm4::UsersChanged() {
@@ -228,9 +251,9 @@ void TForm4::UsersChanged() {
       ++it;
       continue;
     }
-    bot::BotThread* t = it->thread.get();
     // Refused (someone took the handle first) or never let in.
-    if (t->On([t] { return t->player().done(); }) || now > it->deadline) {
+    if (it->thread->done() || now > it->deadline) {
+      Release(std::move(it->thread));
       it = computers_.erase(it);
       continue;
     }
@@ -240,7 +263,9 @@ void TForm4::UsersChanged() {
 
 void TForm4::ConnectionEnded() {
   hide();
-  // The host has closed their connections already; their threads end here.
+  // The host has closed their connections already; their threads end on
+  // their own.
+  for (Computer& c : computers_) Release(std::move(c.thread));
   computers_.clear();
 }
 

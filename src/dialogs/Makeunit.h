@@ -80,11 +80,16 @@ class TForm4 : public QWidget {
   static bool LoggedIn(const std::vector<ScoreEntry>& users, const std::string& handle);
   static void Move(QListWidget* from, QListWidget* to);
   std::string FreeHandle() const;
+  // A computer player that could not connect goes, with a word to the user.
+  void ComputerFailed(const std::string& handle);
+  // Its thread ends without anybody waiting; it is dropped once it has.
+  void Release(std::unique_ptr<bot::BotThread> thread);
   // The menu goes back to where it was before the dialog, unless a game started.
   void FormClose();
 
   TForm1& main_;
   std::vector<Computer> computers_;
+  std::vector<std::unique_ptr<bot::BotThread>> leaving_;
   bool starting_ = false;
 };
 

@@ -44,12 +44,13 @@ class QueueMainThread : public MainThread {
  public:
   // The constructing thread is the main thread until Bind is called.
   QueueMainThread() : owner_(std::this_thread::get_id()) {}
-  void Bind() { owner_ = std::this_thread::get_id(); }
+  // Read by other threads meanwhile, which are none of its.
+  void Bind() { owner_.store(std::this_thread::get_id()); }
 
   void RunAndWait(std::function<void()> work) override;
   void Post(std::function<void()> work) override;
   void ProcessPending(std::chrono::milliseconds wait) override;
-  bool IsMainThread() const override { return std::this_thread::get_id() == owner_; }
+  bool IsMainThread() const override { return std::this_thread::get_id() == owner_.load(); }
   // The hand-overs whose work ran before `t` are released once it has passed,
   // by whichever drain comes then; the drains wait no longer than that.
   void NotBefore(std::chrono::steady_clock::time_point t) override;
@@ -68,7 +69,7 @@ class QueueMainThread : public MainThread {
   void Quit();
 
  private:
-  std::thread::id owner_;
+  std::atomic<std::thread::id> owner_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;

@@ -413,6 +413,13 @@ std::unique_ptr<SockDesc> SockTCP::Adopt(int fd) {
   return std::make_unique<SockDesc>(fd, pumps_);
 }
 
+std::unique_ptr<SockDesc> SockTCP::AdoptConnected(int fd) {
+  if (fd < 0) return nullptr;
+  auto c = std::make_unique<SockDesc>(fd, pumps_);
+  c->SetLinkTimers(linkTimers);
+  return c;
+}
+
 void SockTCP::ReleaseConnection(std::unique_ptr<SockDesc> connection) {
   connection.reset();
 }

@@ -199,6 +199,7 @@ class SockTCP {
   std::unique_ptr<SockDesc> ConnectAny(const addrinfo* candidates, int port);
   // Makes a connection of a socket that is already connected.
   std::unique_ptr<SockDesc> Adopt(int fd);
+  std::unique_ptr<SockDesc> AdoptConnected(int fd);
 
   // Closes the connection's socket; nothing for nullptr.
   void ReleaseConnection(std::unique_ptr<SockDesc> connection);

@@ -46,6 +46,8 @@ struct ConnectError {
   // (Shift-JIS).
   std::string address;
   std::string portText;
+  // HostTimedOut: each address's time limit, in seconds.
+  int seconds = 0;
   // HandleNotSjis: the first character that cannot be sent, and one like it
   // that can, if any (UTF-8).
   std::string character;

@@ -407,6 +407,7 @@ void TForm1::BuildMenu() {
 
 ConnectError TForm1::StartConnection(const ConnectSettings& settings) {
   ClientConnection& c = Client();
+  if (c.connected() || c.connecting()) return c.StartConnection(settings);
   c.standIns = {};
   standInHandles_.clear();
   if (settings.hostMode) {
@@ -420,25 +421,77 @@ ConnectError TForm1::StartConnection(const ConnectSettings& settings) {
   }
   const ConnectError error = c.StartConnection(settings);
   if (error.ok()) {
-    // A new session: its own games and its own list of who is here.
-    sessionGames_.clear();
-    listedIn_ = false;
-    alreadyHere_.clear();
-    ConnectionStarted(settings);
+    startingSettings_ = settings;
+    ApplyMenuState(menuState());
   }
   return error;
-}
-
-int TForm1::StartConnection(const ConnectSettings& settings, std::string& error) {
-  const ConnectError e = StartConnection(settings);
-  error = ConnectMessage(e);
-  return e.ok() ? 0 : -1;
 }
 
 int TForm1::StartConnection(const ConnectSettings& settings, QString& error) {
   const ConnectError e = StartConnection(settings);
   error = ConnectErrorText(e);
   return e.ok() ? 0 : -1;
+}
+
+int TForm1::ConnectAndWait(const ConnectSettings& settings, std::string& error) {
+  ConnectError e = StartConnection(settings);
+  if (e.ok()) {
+    // The window is not shown yet: nothing waits on this but its own queue.
+    while (Client().connecting()) mainThread.ProcessPending(std::chrono::milliseconds(50));
+    e = lastStart_;
+  }
+  error = ConnectErrorText(e).toStdString();
+  return e.ok() ? 0 : -1;
+}
+
+void TForm1::CancelConnection() {
+  if (client) client->CancelConnection();
+}
+
+bool TForm1::IsConnecting() const {
+  return client && client->connecting();
+}
+
+void TForm1::ShowConnecting(const QString& address) {
+  const bool on = !address.isEmpty();
+  connectingStatus->setText(on ? tr("接続中… %1").arg(address) : QString());
+  connectingStatus->setVisible(on && reconnecting_);
+  abortConnectButton->setVisible(on && reconnecting_);
+}
+
+void TForm1::ConnectTrying(std::string_view address) {
+  const QString text = QString::fromStdString(std::string(address));
+  ShowConnecting(text);
+  if (dialogs.connectTrying) dialogs.connectTrying(text);
+}
+
+void TForm1::ConnectFinished(const ConnectError& result) {
+  lastStart_ = result;
+  const std::optional<ConnectSettings> settings = std::move(startingSettings_);
+  startingSettings_.reset();
+  const bool reconnect = std::exchange(reconnecting_, false);
+  ShowConnecting(QString());
+  if (result.ok() && settings) {
+    // A new session: its own games and its own list of who is here.
+    sessionGames_.clear();
+    listedIn_ = false;
+    alreadyHere_.clear();
+    ConnectionStarted(*settings);
+  } else {
+    ApplyMenuState(menuState());
+  }
+  if (reconnect) {
+    if (result.ok()) {
+      if (dialogs.reconnected) dialogs.reconnected();
+    } else if (result.code == ConnectError::Cancelled) {
+      AppendChatText(tr("※ 再接続を中止しました。"));
+    } else {
+      const QString why = ConnectErrorText(result);
+      AppendChatText(tr("※ 再接続できませんでした: %1").arg(why));
+      ShowEndMessage(tr("再接続できませんでした。\n%1").arg(why));
+    }
+  }
+  if (dialogs.connectFinished) dialogs.connectFinished(result);
 }
 
 bool TForm1::IsConnected() const {
@@ -532,7 +585,7 @@ void TForm1::ApplyMenuState(MenuState state) {
       break;
   }
   // A replay and a connection share the table: one at a time.
-  MENU_CONNECT->setEnabled(r.connect && !replaying_);
+  MENU_CONNECT->setEnabled(r.connect && !replaying_ && !IsConnecting());
   MENU_DISCONNECT->setEnabled(r.disconnect);
   MENU_START->setEnabled(r.start);
   MENU_STOP->setEnabled(r.stop);
@@ -740,6 +793,17 @@ void TForm1::BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu) {
   AutoPlayMark->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusBar1->addWidget(AutoPlayMark);
   AutoPlayMark->hide();
+  // 再接続 runs without the dialog: how it goes, and its way out, are here.
+  connectingStatus = new QLabel(StatusBar1);
+  connectingStatus->setObjectName(QStringLiteral("connectingStatus"));
+  StatusBar1->addWidget(connectingStatus);
+  connectingStatus->hide();
+  abortConnectButton = new QPushButton(tr("中止"), StatusBar1);
+  abortConnectButton->setObjectName(QStringLiteral("abortConnectButton"));
+  abortConnectButton->setAccessibleDescription(tr("接続の試みを止めます"));
+  connect(abortConnectButton, &QPushButton::clicked, this, [this] { CancelConnection(); });
+  StatusBar1->addWidget(abortConnectButton);
+  abortConnectButton->hide();
 
   autoTimer_ = new QTimer(this);
   autoTimer_->setSingleShot(true);
@@ -755,7 +819,8 @@ void TForm1::BuildReconnectAndAutoPlay(QMenu* file, QMenu* gameMenu) {
 }
 
 void TForm1::ApplyReconnectState(MenuState state) {
-  MENU_RECONNECT->setEnabled(state == MenuState::NotConnected && lastSettings_ && !replaying_);
+  MENU_RECONNECT->setEnabled(state == MenuState::NotConnected && lastSettings_ && !replaying_ &&
+                             !IsConnecting());
 }
 
 bool TForm1::CanReconnect() const {
@@ -792,7 +857,9 @@ void TForm1::MENU_RECONNECTClick() {
     ShowEndMessage(tr("再接続できませんでした。\n%1").arg(why));
     return;
   }
-  if (dialogs.reconnected) dialogs.reconnected();
+  reconnecting_ = true;
+  ShowConnecting(QString::fromStdString(lastSettings_->hostMode ? std::string("127.0.0.1")
+                                                                : lastSettings_->address));
 }
 
 void TForm1::TellConnectionEnd() {

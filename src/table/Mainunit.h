@@ -80,7 +80,10 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
     std::function<void()> gameEnded;        // shown once the game end is on the table
     // The user has turned a question off; the dialogs keep it in the file.
     std::function<void(const ConfirmSettings&)> confirmSettingsChanged;
-    std::function<void()> reconnected;  // 再接続 has started a connection
+    std::function<void()> reconnected;  // 再接続 has connected again
+    // A start under way tries this address now; then it ends, connected or not.
+    std::function<void(const QString& address)> connectTrying;
+    std::function<void(const ConnectError& result)> connectFinished;
     // The user has chosen another stand-in grace; the dialogs keep it in the file.
     std::function<void(const StandInSettings&)> standInSettingsChanged;
   } dialogs;
@@ -94,11 +97,19 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   CardsDLL& CardSet();
 
   // What the dialogs use of the window and its connection.
-  // The connection start of the connection dialog: why it did not start,
-  // or as 0 and -1 with the message (Shift-JIS, or in the window's language).
+  // The connection start of the connection dialog: it runs off this thread,
+  // and its end comes through dialogs.connectFinished; an error here is why
+  // it could not even start. The QString form gives that as 0 or -1 with the
+  // message in the window's language.
   ConnectError StartConnection(const ConnectSettings& settings);
-  int StartConnection(const ConnectSettings& settings, std::string& error);
   int StartConnection(const ConnectSettings& settings, QString& error);
+  // For the command line before the window shows, and tests: starts and
+  // waits for the end (the window's queue runs meanwhile, Qt's events do
+  // not); the message is in the window's language.
+  int ConnectAndWait(const ConnectSettings& settings, std::string& error);
+  // Stops a start under way (中止).
+  void CancelConnection();
+  bool IsConnecting() const;
   bool IsConnected() const;
   MenuState menuState() const;
   // The menus follow: the player selection opens and closes through this.
@@ -202,6 +213,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   void ScoreListChanged() override;
   void GameLineApplied(char kind) override;
   void ConnectionEnded() override;
+  void ConnectTrying(std::string_view address) override;
+  void ConnectFinished(const ConnectError& result) override;
   void UserJoined(std::string_view handle) override;
   void UserLeft(std::string_view handle) override;
 
@@ -316,6 +329,14 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
   QAction* MENU_AUTO = nullptr;
   QLabel* AutoPlayMark = nullptr;
   std::optional<ConnectSettings> lastSettings_;
+  // The start under way: its settings, and whether 再接続 made it, in which
+  // case the status bar tells how it goes and holds its 中止 button.
+  std::optional<ConnectSettings> startingSettings_;
+  bool reconnecting_ = false;
+  ConnectError lastStart_;
+  QLabel* connectingStatus = nullptr;
+  QPushButton* abortConnectButton = nullptr;
+  void ShowConnecting(const QString& address);
   QPointer<QMessageBox> endMessage_;  // the one shown, until it closes
   bool autoPlay_ = false;
   std::chrono::milliseconds autoDelay_{800};

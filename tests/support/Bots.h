@@ -20,7 +20,7 @@ inline std::unique_ptr<bot::BotThread> RandomBot(const std::string& handle, int 
   s.seed = seed;
   auto b = std::make_unique<bot::BotThread>(std::move(s));
   std::string error;
-  EXPECT_EQ(b->On([&] { return b->player().Start(error); }), 0) << error;
+  EXPECT_EQ(b->StartAndWait(error), 0) << error;
   return b;
 }
 
