@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -34,6 +35,7 @@
 #include "support/Deals.h"
 #include "support/FakeHost.h"
 #include "support/RawClient.h"
+#include "support/SilentNet.h"
 
 extern char** environ;
 
@@ -475,6 +477,7 @@ class Process {
     return status_;
   }
   void Signal(int sig) { kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
   Lines OutLines() const {
     Lines l;
     std::istringstream in(out);
@@ -800,6 +803,46 @@ TEST(Program, ConnectionFailuresExitOne) {
   host.Signal(SIGTERM);
   EXPECT_EQ(host.Wait(), 1);
   EXPECT_NE(host.err.find("stopped after 0 games"), std::string::npos) << host.err;
+}
+
+// Whether the process has a TCP connect waiting for its answer (SYN_SENT),
+// as its network namespace's table shows.
+bool Connecting(pid_t pid) {
+  std::ifstream table("/proc/" + std::to_string(pid) + "/net/tcp6");
+  std::ifstream table4("/proc/" + std::to_string(pid) + "/net/tcp");
+  for (std::ifstream* t : {&table, &table4}) {
+    std::string line;
+    std::getline(*t, line);  // the heading
+    while (std::getline(*t, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      if (fields >> slot >> local >> remote >> state && state == "02") return true;
+    }
+  }
+  return false;
+}
+
+// A connect to a host that never answers ends at once on SIGTERM or SIGINT,
+// not after its time limit.
+TEST(Program, ASignalEndsAConnectThatHangs) {
+  testing::SilentNet net;
+  if (!net.ok()) GTEST_SKIP() << net.why;
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    std::unique_ptr<Process> p;
+    // Started from inside, the program stays in the namespace.
+    ASSERT_TRUE(net.Inside([&] {
+      p = std::make_unique<Process>(Lines{"--connect", net.silentAddress, "--handle", "h"});
+    }));
+    const auto deadline = Clock::now() + 5s;
+    while (!Connecting(p->pid()) && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(Connecting(p->pid())) << "the program never started its connect";
+    const auto signalled = Clock::now();
+    p->Signal(sig);
+    EXPECT_EQ(p->Wait(5s), 1);
+    EXPECT_LT(Clock::now() - signalled, 1s);
+    EXPECT_NE(p->err.find("karune-bot: stopped after 0 games"), std::string::npos) << p->err;
+  }
 }
 
 // A client whose host goes before it has seen its games exits with 3 and

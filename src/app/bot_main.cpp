@@ -19,6 +19,7 @@
 #include "client/Guesunit.h"
 #include "client/Record.h"
 #include "handover/MainThread.h"
+#include "net/Connector.h"
 #include "net/Discovery.h"
 #include "net/Sjis.h"
 
@@ -83,8 +84,12 @@ std::string Usage() {
 }
 
 volatile std::sig_atomic_t interrupted = 0;
+// Fired with the flag, so that a connect under way gives up at once instead
+// of keeping the program past its SIGTERM. Set before the handler is.
+karune::CancelSignal* processCancel = nullptr;
 void OnSignal(int) {
   interrupted = 1;
+  if (processCancel != nullptr) processCancel->Cancel();
 }
 
 std::string Terminal(std::string_view sjis) {
@@ -351,6 +356,7 @@ int main(int argc, char** argv) {
   if (options.replay) return Replay(*options.replay);
   const BotSettings& settings = options.bot;
 
+  processCancel = &karune::ProcessCancel();
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   if (settings.connect.hostMode) {
@@ -400,6 +406,11 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (bot.Start(error) != 0) {
+    // The connect gave up because of the signal, not the host.
+    if (interrupted) {
+      std::fprintf(stderr, "karune-bot: stopped after 0 games\n");
+      return ExitFailed;
+    }
     std::fprintf(stderr, "karune-bot: %s\n", Terminal(error).c_str());
     return ExitFailed;
   }

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "net/Connector.h"
+
 namespace karune {
 
 namespace {
@@ -370,54 +372,24 @@ std::unique_ptr<SockDesc> SockTCP::Accept(std::chrono::milliseconds wait, bool& 
 }
 
 std::unique_ptr<SockDesc> SockTCP::Connect(const std::string& address, int port) {
-  if (port < 0 || port > 65535) return nullptr;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (getaddrinfo(address.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return nullptr;
-  auto connection = ConnectAny(list, port);
-  freeaddrinfo(list);
-  return connection;
+  return AdoptConnected(ConnectTo(address, port, ConnectOptions{}, ProcessCancel()).fd);
 }
 
 std::unique_ptr<SockDesc> SockTCP::ConnectAny(const addrinfo* candidates, int port) {
-  if (port < 0 || port > 65535) return nullptr;
-  for (const addrinfo* a = candidates; a != nullptr; a = a->ai_next) {
-    if (a->ai_addr == nullptr || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-    sockaddr_storage target{};
-    std::memcpy(&target, a->ai_addr, a->ai_addrlen);
-    if (target.ss_family == AF_INET)
-      reinterpret_cast<sockaddr_in&>(target).sin_port = htons(static_cast<uint16_t>(port));
-    else if (target.ss_family == AF_INET6)
-      reinterpret_cast<sockaddr_in6&>(target).sin6_port = htons(static_cast<uint16_t>(port));
-    else
-      continue;
-    const int fd = socket(target.ss_family, SOCK_STREAM, 0);
-    if (fd < 0) continue;
-    SetCloseOnExec(fd);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&target), a->ai_addrlen) != 0) {
-      close(fd);
-      continue;
-    }
-    SetNoDelay(fd);
-    auto connection = std::make_unique<SockDesc>(fd, pumps_);
-    connection->SetLinkTimers(linkTimers);
-    return connection;
-  }
-  return nullptr;
+  return AdoptConnected(ConnectToAddresses(candidates, port, ConnectOptions{}, ProcessCancel()).fd);
+}
+
+std::unique_ptr<SockDesc> SockTCP::AdoptConnected(int fd) {
+  if (fd < 0) return nullptr;
+  SetNoDelay(fd);
+  auto connection = std::make_unique<SockDesc>(fd, pumps_);
+  connection->SetLinkTimers(linkTimers);
+  return connection;
 }
 
 std::unique_ptr<SockDesc> SockTCP::Adopt(int fd) {
   if (fd < 0) return nullptr;
   return std::make_unique<SockDesc>(fd, pumps_);
-}
-
-std::unique_ptr<SockDesc> SockTCP::AdoptConnected(int fd) {
-  if (fd < 0) return nullptr;
-  auto c = std::make_unique<SockDesc>(fd, pumps_);
-  c->SetLinkTimers(linkTimers);
-  return c;
 }
 
 void SockTCP::ReleaseConnection(std::unique_ptr<SockDesc> connection) {

@@ -192,14 +192,19 @@ class SockTCP {
                                    std::vector<pollfd>& watch);
 
   // A host name or an address literal (dotted, or IPv6 with an optional
-  // %scope), looked up with getaddrinfo; tries each address in turn.
+  // %scope); blocks until one of its addresses answers or each has failed,
+  // at most ConnectOptions' limits, or until ProcessCancel fires (Connector.h
+  // has the details and a connect that says why it failed).
   std::unique_ptr<SockDesc> Connect(const std::string& address, int port);
-  // Tries each of the addresses in turn, on the port given, until one
-  // answers; nullptr when none does.
+  // The same for addresses already looked up, on the port given; nullptr
+  // when none answers.
   std::unique_ptr<SockDesc> ConnectAny(const addrinfo* candidates, int port);
-  // Makes a connection of a socket that is already connected.
-  std::unique_ptr<SockDesc> Adopt(int fd);
+  // Makes a connection of a socket that ConnectTo connected (or any
+  // connected TCP socket), with what Connect gives its own: TCP_NODELAY and
+  // the link timers. nullptr for -1.
   std::unique_ptr<SockDesc> AdoptConnected(int fd);
+  // Makes a connection of a socket that is already connected, as it is.
+  std::unique_ptr<SockDesc> Adopt(int fd);
 
   // Closes the connection's socket; nothing for nullptr.
   void ReleaseConnection(std::unique_ptr<SockDesc> connection);
