@@ -18,8 +18,12 @@
 #include <net/if.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 #endif
 
 namespace karune {
@@ -161,12 +165,80 @@ std::string AddressText(const AvahiAddress& a, AvahiIfIndex interface) {
   return out;
 }
 
+// Where announcers and browsers end: freeing an Avahi client waits for its
+// loop's thread (up to seconds when the bus is slow), which their owner's
+// thread, a window's, must not. What is still here at exit ends then.
+class Reaper {
+ public:
+  static Reaper& Get() {
+    static Reaper reaper;
+    return reaper;
+  }
+  void Take(std::function<void()> end) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(end));
+    }
+    wake_.notify_one();
+  }
+  ~Reaper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  Reaper() : thread_([this] { Run(); }) {}
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      std::function<void()> end = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      end();
+      end = nullptr;  // what it holds goes here, on this thread
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// The owner's callback, until the owner has gone: after Silence returns,
+// no call is under way and none comes.
+template <typename... Args>
+class OwnerCall {
+ public:
+  explicit OwnerCall(std::function<void(Args...)> f) : f_(std::move(f)) {}
+  void operator()(Args... args) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (f_) f_(std::forward<Args>(args)...);
+  }
+  void Silence() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::function<void(Args...)> f_;
+};
+
 }  // namespace
 
 struct LanAnnouncer::Impl {
   std::string handle;
   int port = 0;
-  std::function<void(const std::string&)> onAnnounced;
+  std::unique_ptr<OwnerCall<const std::string&>> onAnnounced;
   std::string name;  // the loop's thread only, from here down
   AvahiEntryGroup* group = nullptr;
   std::unique_ptr<AvahiLoop> loop;  // last, so that it stops first
@@ -220,7 +292,7 @@ struct LanAnnouncer::Impl {
   static void OnGroup(AvahiEntryGroup* g, AvahiEntryGroupState state, void* self) {
     auto* impl = static_cast<Impl*>(self);
     if (state == AVAHI_ENTRY_GROUP_ESTABLISHED) {
-      if (impl->onAnnounced) impl->onAnnounced(impl->name);
+      (*impl->onAnnounced)(impl->name);
     } else if (state == AVAHI_ENTRY_GROUP_COLLISION) {
       // Another host on the LAN has this name: the next free one.
       impl->NextName();
@@ -235,18 +307,21 @@ LanAnnouncer::LanAnnouncer(std::string handleUtf8, int port,
     : impl_(std::make_unique<Impl>()) {
   impl_->handle = std::move(handleUtf8);
   impl_->port = port;
-  impl_->onAnnounced = std::move(onAnnounced);
+  impl_->onAnnounced = std::make_unique<OwnerCall<const std::string&>>(std::move(onAnnounced));
   Impl* impl = impl_.get();
   impl_->loop = std::make_unique<AvahiLoop>(
       [impl](AvahiClient* c, AvahiClientState s) { impl->OnState(c, s); });
 }
 
-LanAnnouncer::~LanAnnouncer() = default;
+LanAnnouncer::~LanAnnouncer() {
+  impl_->onAnnounced->Silence();
+  Reaper::Get().Take([impl = std::shared_ptr<Impl>(std::move(impl_))] {});
+}
 
 struct LanBrowser::Impl {
   using Key = std::tuple<AvahiIfIndex, AvahiProtocol, std::string>;
 
-  std::function<void(std::vector<LanHost>)> onChange;
+  std::unique_ptr<OwnerCall<std::vector<LanHost>>> onChange;
   // Every interface and protocol a host was seen on; the loop's thread only.
   std::map<Key, std::pair<AvahiProtocol, LanHost>> seen;
   AvahiServiceBrowser* browser = nullptr;
@@ -276,7 +351,7 @@ struct LanBrowser::Impl {
     }
     std::vector<LanHost> hosts;
     for (const auto& [name, entry] : best) hosts.push_back(entry->second);
-    if (onChange) onChange(std::move(hosts));
+    (*onChange)(std::move(hosts));
   }
 
   static void OnBrowse(AvahiServiceBrowser* b, AvahiIfIndex interface, AvahiProtocol protocol,
@@ -309,13 +384,16 @@ struct LanBrowser::Impl {
 
 LanBrowser::LanBrowser(std::function<void(std::vector<LanHost>)> onChange)
     : impl_(std::make_unique<Impl>()) {
-  impl_->onChange = std::move(onChange);
+  impl_->onChange = std::make_unique<OwnerCall<std::vector<LanHost>>>(std::move(onChange));
   Impl* impl = impl_.get();
   impl_->loop = std::make_unique<AvahiLoop>(
       [impl](AvahiClient* c, AvahiClientState s) { impl->OnState(c, s); });
 }
 
-LanBrowser::~LanBrowser() = default;
+LanBrowser::~LanBrowser() {
+  impl_->onChange->Silence();
+  Reaper::Get().Take([impl = std::shared_ptr<Impl>(std::move(impl_))] {});
+}
 
 #else  // built without Avahi: nothing is announced and nothing found
 
