@@ -67,7 +67,7 @@ class BotPlayer : public ClientView {
   BotPlayer& operator=(const BotPlayer&) = delete;
 
   // Connects (and in host mode starts the host). 0, or -1 with a message in
-  // Shift-JIS, empty where the connection layer gives none. May be called
+  // UTF-8 (ConnectMessage), empty where the connection layer gives none. May be called
   // again once the connection has ended; the game count carries on.
   int Start(std::string& error);
   // Leaves now: the connection ends (in host mode, everyone's does).

@@ -95,7 +95,8 @@ class TForm1 : public QMainWindow, public ClientView, public GameEvents {
 
   // What the dialogs use of the window and its connection.
   // The connection start of the connection dialog: why it did not start,
-  // or as 0 and -1 with the message (Shift-JIS, or in the window's language).
+  // or as 0 and -1 with the message (UTF-8 in the terminal's language, or in
+  // the window's).
   ConnectError StartConnection(const ConnectSettings& settings);
   int StartConnection(const ConnectSettings& settings, std::string& error);
   int StartConnection(const ConnectSettings& settings, QString& error);
