@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -420,7 +421,8 @@ TEST(Pace, AMoveComesNoSoonerThanThePausesBeforeIt) {
 
 class Process {
  public:
-  explicit Process(const Lines& args) {
+  // The program speaks the language of its locale: English unless told.
+  explicit Process(const Lines& args, const char* lang = "C") {
     int out[2], err[2];
     EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(err), 0);
@@ -435,7 +437,17 @@ class Process {
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, KARUNE_BOT_PATH, &actions, nullptr, argv.data(), environ), 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view v = *e;
+      if (v.rfind("LC_ALL=", 0) != 0 && v.rfind("LC_MESSAGES=", 0) != 0 && v.rfind("LANG=", 0) != 0)
+        env.emplace_back(v);
+    }
+    env.push_back(std::string("LANG=") + lang);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, KARUNE_BOT_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -691,8 +703,7 @@ TEST(Program, BadArgumentsExitTwoWithAMessage) {
       {{"--connect", "127.0.0.1", "--handle", "h", "--start", "a,b,c"}, "--start"},
       {{"--connect", "127.0.0.1", "--handle", "h", "--handle", "i"}, "twice"},
       {{"--connect", "127.0.0.1", "--handle", std::string(32, 'h')},
-       "--handle: \xe3\x83\x8f\xe3\x83\xb3\xe3\x83\x89\xe3\x83\xab\xe5\x90\x8d\xe3\x81\x8c"
-       "\xe9\x95\xb7\xe3\x81\x99\xe3\x81\x8e"},  // ハンドル名が長すぎ
+       "--handle: The handle is too long"},
       {{"--connect", "127.0.0.1", "--handle", "\xf0\x9f\x98\x80"}, "--handle: "},
       {{"--connect", "127.0.0.1", "--handle", ""}, "--handle: "},
       {{"--connect", "127.0.0.1", "--handle", "h", "--bogus"}, "unknown argument"},
@@ -768,7 +779,7 @@ TEST(Program, RefusesWhatTheConnectionDialogRefusesWithItsWords) {
     ASSERT_FALSE(e.ok()) << c.option;
     Process p(c.args);
     EXPECT_EQ(p.Wait(), 2) << c.option;
-    const std::string said = std::string(c.option) + ": " + *SjisToUtf8(ConnectMessage(e));
+    const std::string said = std::string(c.option) + ": " + ConnectMessage(e, Language::English);
     EXPECT_NE(p.err.find(said), std::string::npos) << p.err << "\nwanted: " << said;
   }
 }
@@ -779,8 +790,8 @@ TEST(Program, ConnectionFailuresExitOne) {
     ASSERT_GT(dead.port(), 0);
     Process p({"--connect", "127.0.0.1", "--port", std::to_string(dead.port()), "--handle", "h"});
     EXPECT_EQ(p.Wait(), 1);
-    const std::string said = *SjisToUtf8(
-        ConnectMessage({ConnectError::HostUnreachable, "127.0.0.1", std::to_string(dead.port())}));
+    const std::string said = ConnectMessage(
+        {ConnectError::HostRefused, "127.0.0.1", std::to_string(dead.port())}, Language::English);
     EXPECT_NE(p.err.find("karune-bot: " + said), std::string::npos) << p.err;
   }
   // A host waiting for players who never come; its own handle is taken.
@@ -790,13 +801,14 @@ TEST(Program, ConnectionFailuresExitOne) {
   {
     Process p({"--connect", "127.0.0.1", "--port", std::to_string(port), "--handle", "taken"});
     EXPECT_EQ(p.Wait(), 1);
-    EXPECT_NE(p.err.find(*SjisToUtf8(HandleTakenMessage("taken"))), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find(HandleTakenMessage("taken", Language::English)), std::string::npos)
+        << p.err;
   }
   {
     Process p({"--serve", "--port", std::to_string(port), "--handle", "h", "--start", "a,b,c"});
     EXPECT_EQ(p.Wait(), 1);
     const std::string said =
-        *SjisToUtf8(ConnectMessage({ConnectError::CannotListen, "", std::to_string(port)}));
+        ConnectMessage({ConnectError::CannotListen, "", std::to_string(port)}, Language::English);
     EXPECT_NE(p.err.find("karune-bot: " + said), std::string::npos) << p.err;
   }
   // Stopped from outside, the waiting host closes down and says so.
@@ -843,6 +855,45 @@ TEST(Program, ASignalEndsAConnectThatHangs) {
     EXPECT_LT(Clock::now() - signalled, 1s);
     EXPECT_NE(p->err.find("karune-bot: stopped after 0 games"), std::string::npos) << p->err;
   }
+}
+
+// Under a Japanese locale every line is the catalogue's Japanese.
+TEST(Program, SpeaksJapaneseUnderAJapaneseLocale) {
+  {
+    Process p({"--connect", "127.0.0.1"}, "ja_JP.UTF-8");
+    EXPECT_EQ(p.Wait(), 2);
+    EXPECT_EQ(p.err,
+              "karune-bot: --handle を指定してください\n"
+              "使い方は 'karune-bot --help' で表示されます。\n");
+  }
+  {
+    Process p({"--connect", "127.0.0.1", "--handle", "h", "--port", "abc"}, "ja_JP.UTF-8");
+    EXPECT_EQ(p.Wait(), 2);
+    EXPECT_NE(p.err.find("karune-bot: --port: 'abc' は数値ではありません\n"), std::string::npos)
+        << p.err;
+  }
+  {
+    Process p({"--connect", "127.0.0.1", "--handle", std::string(32, 'h')}, "ja_JP.UTF-8");
+    EXPECT_EQ(p.Wait(), 2);
+    EXPECT_NE(p.err.find("karune-bot: --handle: ハンドル名が長すぎます。"), std::string::npos)
+        << p.err;
+  }
+  Process host({"--serve", "--port", "0", "--handle", "h", "--start", "h,a,b"}, "ja_JP.UTF-8");
+  ASSERT_TRUE(host.WaitForError(" で待っています\n")) << host.err;
+  const std::string port = host.err.substr(host.err.find("ポート ") + std::strlen("ポート "));
+  {
+    Process p(
+        {"--serve", "--port", port.substr(0, port.find(' ')), "--handle", "x", "--start", "x,y,z"},
+        "ja_JP.UTF-8");
+    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_NE(p.err.find("karune-bot: ポート " + port.substr(0, port.find(' ')) +
+                         " でサーバーを起動できませんでした。"),
+              std::string::npos)
+        << p.err;
+  }
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(), 1);
+  EXPECT_NE(host.err.find("karune-bot: 0 ゲームで止めました\n"), std::string::npos) << host.err;
 }
 
 // A client whose host goes before it has seen its games exits with 3 and

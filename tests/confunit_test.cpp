@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -253,6 +254,33 @@ TEST_F(SettingsTest, StandInGraceIsKeptInItsOwnSection) {
   EXPECT_EQ(File().LoadStandInSettings(), (StandInSettings{true, 5}));
 }
 
+// The one reading of a grace, which karune-bot's --stand-in shares with a
+// longer limit.
+TEST(StandInGrace, ReadsOffOrWholeSecondsUpToTheLimit) {
+  const struct {
+    const char* text;
+    int max;
+    std::optional<StandInSettings> want;
+  } cases[] = {
+      {"off", 3600, StandInSettings{false, 20}},
+      {"Off", 86400, StandInSettings{false, 20}},
+      {"0", 3600, StandInSettings{true, 0}},
+      {"00020", 3600, StandInSettings{true, 20}},
+      {"3600", 3600, StandInSettings{true, 3600}},
+      {"3601", 3600, std::nullopt},
+      {"86400", 86400, StandInSettings{true, 86400}},
+      {"86401", 86400, std::nullopt},
+      {"99999999999999999999999", 86400, std::nullopt},
+      {"", 3600, std::nullopt},
+      {"-1", 3600, std::nullopt},
+      {"+5", 3600, std::nullopt},
+      {" 5", 3600, std::nullopt},
+      {"5s", 3600, std::nullopt},
+      {"offf", 3600, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadStandIn(c.text, c.max), c.want) << c.text;
+}
+
 TEST_F(SettingsTest, UnwritableFileReportsItsPath) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   chmod(dir.c_str(), 0500);
@@ -458,21 +486,41 @@ TEST(ConnectCheck, HandleAddressAndPort) {
 
 TEST(ConnectCheck, MessagesNameWhatWasRefused) {
   // The connection dialog's own text for a port that is not a number.
-  EXPECT_EQ(
-      ConnectMessage(CheckConnectSettings({false, "me", "h", "abc"})),
-      "'abc' \x82\xcd\x90\x94\x92\x6c\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
-  EXPECT_EQ(ConnectMessage(CheckConnectSettings({false, "me", "h", ""})).rfind("'' ", 0), 0u);
-  const std::string listen = ConnectMessage({ConnectError::CannotListen, "", "8123"});
-  EXPECT_NE(listen.find("8123"), std::string::npos);
-  const std::string reach = ConnectMessage({ConnectError::HostUnreachable, "game.example", "8123"});
-  EXPECT_NE(reach.find("game.example"), std::string::npos);
-  EXPECT_NE(reach.find("8123"), std::string::npos);
-  EXPECT_NE(HandleTakenMessage("taken").find("taken"), std::string::npos);
-  // Each refusal has its own text.
-  std::set<std::string> texts;
-  for (int code = ConnectError::HandleEmpty; code <= ConnectError::HostUnreachable; ++code)
-    texts.insert(ConnectMessage({static_cast<ConnectError::Code>(code), "a", "1"}));
-  EXPECT_EQ(texts.size(), static_cast<size_t>(ConnectError::HostUnreachable));
+  const ConnectError notNumber = CheckConnectSettings({false, "me", "h", "abc"});
+  EXPECT_EQ(ConnectMessage(notNumber, Language::Japanese), "'abc' は数値ではありません");
+  EXPECT_EQ(ConnectMessage(notNumber, Language::English), "'abc' is not a number");
+  for (const Language l : {Language::Japanese, Language::English}) {
+    SCOPED_TRACE(l == Language::English ? "English" : "Japanese");
+    EXPECT_EQ(ConnectMessage(CheckConnectSettings({false, "me", "h", ""}), l).rfind("'' ", 0), 0u);
+    const std::string listen = ConnectMessage({ConnectError::CannotListen, "", "8123"}, l);
+    EXPECT_NE(listen.find("8123"), std::string::npos);
+    const std::string reach =
+        ConnectMessage({ConnectError::HostUnreachable, "game.example", "8123"}, l);
+    EXPECT_NE(reach.find("game.example"), std::string::npos);
+    EXPECT_NE(reach.find("8123"), std::string::npos);
+    EXPECT_NE(HandleTakenMessage("taken", l).find("taken"), std::string::npos);
+    ConnectError late{ConnectError::HostTimedOut, "game.example", "8123"};
+    late.seconds = 15;
+    const std::string timedOut = ConnectMessage(late, l);
+    for (const char* named : {"game.example", "8123", "15"})
+      EXPECT_NE(timedOut.find(named), std::string::npos) << timedOut;
+    // What fills a placeholder is not read as one.
+    EXPECT_NE(ConnectMessage({ConnectError::HostUnreachable, "%2", "8123"}, l).find("%2"),
+              std::string::npos);
+    // Each refusal has its own text.
+    std::set<std::string> texts;
+    for (int code = ConnectError::HandleEmpty; code <= ConnectError::LastCode; ++code)
+      texts.insert(ConnectMessage({static_cast<ConnectError::Code>(code), "a", "1"}, l));
+    EXPECT_EQ(texts.size(), static_cast<size_t>(ConnectError::LastCode));
+    EXPECT_TRUE(ConnectMessage(ConnectError{}, l).empty());
+  }
+  // The address and the handle come in Shift-JIS and go out in UTF-8.
+  const std::string sjisName = "\x83T\x81[\x83o";  // サーバ
+  EXPECT_NE(
+      ConnectMessage({ConnectError::NameUnknown, sjisName, "1"}, Language::English).find("サーバ"),
+      std::string::npos);
+  EXPECT_EQ(HandleTakenMessage(sjisName, Language::Japanese),
+            "ハンドル名「サーバ」はほかの人が使っています。別のハンドル名で接続してください。");
   EXPECT_TRUE(SilentInDialog(ConnectError::HandleEmpty));
   EXPECT_TRUE(SilentInDialog(ConnectError::AddressEmpty));
   EXPECT_FALSE(SilentInDialog(ConnectError::PortNotNumber));

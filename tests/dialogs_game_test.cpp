@@ -285,7 +285,8 @@ TEST_F(DialogsTest, ConnectDialogRefusesFieldsItCannotUse) {
       EXPECT_TRUE(messages[0].contains(U(c.message))) << messages[0].toStdString();
       // The text every other way of starting shows for the same refusal.
       EXPECT_EQ(messages[0],
-                FromSjis(ConnectMessage({c.code, ToSjis(c.address).bytes, ToSjis(c.port).bytes})));
+                QString::fromStdString(ConnectMessage(
+                    {c.code, ToSjis(c.address).bytes, ToSjis(c.port).bytes}, Language::Japanese)));
     } else {
       EXPECT_TRUE(messages.empty());
     }
@@ -314,7 +315,7 @@ TEST_F(DialogsTest, AFailedStartSaysWhyOnceAndKeepsEverything) {
   } cases[] = {
       {"host on a port in use", true, QString::number(busy.port()), ConnectError::CannotListen},
       {"client where nobody listens", false, QString::number(FreePort()),
-       ConnectError::HostUnreachable},
+       ConnectError::HostRefused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,7 +325,8 @@ TEST_F(DialogsTest, AFailedStartSaysWhyOnceAndKeepsEverything) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(c.port)) << messages[0].toStdString();
     EXPECT_EQ(messages[0],
-              FromSjis(ConnectMessage({c.code, c.host ? "" : "127.0.0.1", c.port.toStdString()})));
+              QString::fromStdString(ConnectMessage(
+                  {c.code, c.host ? "" : "127.0.0.1", c.port.toStdString()}, Language::Japanese)));
     EXPECT_FALSE(Connected());
     EXPECT_EQ(State(), MenuState::NotConnected);
     EXPECT_TRUE(Ui(*form).MENU_CONNECT->isEnabled());

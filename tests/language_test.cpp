@@ -40,6 +40,7 @@
 #include "table/Messages.h"
 #include "table/QtText.h"
 #include "table/Translations.h"
+#include "text/Texts.h"
 
 namespace karune::testing {
 namespace {
@@ -315,16 +316,28 @@ TEST_F(English, TheHandsCardsAndRefusals) {
 }
 
 TEST_F(English, TheMessagesOfTheLayersBelow) {
-  for (int code = ConnectError::HandleEmpty; code <= ConnectError::HostUnreachable; ++code) {
-    const ConnectError e{static_cast<ConnectError::Code>(code), "game.example", "8123"};
+  for (int code = ConnectError::HandleEmpty; code <= ConnectError::LastCode; ++code) {
+    ConnectError e{static_cast<ConnectError::Code>(code), "game.example", "8123"};
+    e.seconds = 9;
     const QString text = ConnectErrorText(e);
     EXPECT_FALSE(text.isEmpty()) << code;
     EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
+    // Word for word what the terminal says in English.
+    EXPECT_EQ(text, QString::fromStdString(ConnectMessage(e, Language::English))) << code;
     // What the Japanese names, the English names too.
-    const QString japanese = FromSjis(ConnectMessage(e));
-    for (const char* word : {"game.example", "8123", "31", "15", "127"})
+    const QString japanese = QString::fromStdString(ConnectMessage(e, Language::Japanese));
+    for (const char* word : {"game.example", "8123", "31", "15", "127", "9"})
       EXPECT_EQ(text.contains(U(word)), japanese.contains(U(word))) << text.toStdString();
   }
+  // Every text of the catalogue: the window's translator and the table built
+  // into the programs without Qt read the same translation.
+  for (const text::Text* t : text::All()) {
+    EXPECT_EQ(QCoreApplication::translate(t->context, t->source),
+              QString::fromUtf8(text::Translate(*t, Language::English).data()))
+        << t->context << " | " << t->source;
+  }
+  EXPECT_EQ(HandleTakenText("taken"),
+            QString::fromStdString(HandleTakenMessage("taken", Language::English)));
   EXPECT_EQ(ConnectErrorText({ConnectError::HostUnreachable, "game.example", "8123"}),
             U("Could not connect to port 8123 of game.example. Check the address and the port, "
               "and that the server is running."));
@@ -409,12 +422,19 @@ TEST(Japanese, TheWindowKeepsItsTextsAndTheMappedMessagesTheirWording) {
   EXPECT_EQ(CardName(26 + 6), U("ハートの7"));
   EXPECT_EQ(CardName(39), U("スペードのA"));
 
-  // Word for word what the layers below say in Shift-JIS.
-  for (int code = ConnectError::None; code <= ConnectError::HostUnreachable; ++code) {
-    const ConnectError e{static_cast<ConnectError::Code>(code), "game.example", "8123"};
-    EXPECT_EQ(ConnectErrorText(e), FromSjis(ConnectMessage(e))) << code;
+  // Word for word what the layers below say in Japanese, a Shift-JIS address
+  // and handle included.
+  const std::string sjisName = "\x83T\x81[\x83o";  // サーバ
+  for (int code = ConnectError::None; code <= ConnectError::LastCode; ++code) {
+    ConnectError e{static_cast<ConnectError::Code>(code), sjisName, "8123"};
+    e.seconds = 9;
+    EXPECT_EQ(ConnectErrorText(e), QString::fromStdString(ConnectMessage(e, Language::Japanese)))
+        << code;
   }
-  EXPECT_EQ(HandleTakenText("taken"), FromSjis(HandleTakenMessage("taken")));
+  EXPECT_EQ(HandleTakenText(sjisName),
+            QString::fromStdString(HandleTakenMessage(sjisName, Language::Japanese)));
+  for (const text::Text* t : text::All())
+    EXPECT_EQ(QCoreApplication::translate(t->context, t->source), QString::fromUtf8(t->source));
   for (int r = 1; r <= MaxSeats; ++r) EXPECT_EQ(RankName(r), FromSjis(RankText(r))) << r;
   std::string cannot = CannotCreateFileText;
   cannot.replace(cannot.find("%s"), 2, "/x/karune.INI");

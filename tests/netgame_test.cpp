@@ -379,9 +379,8 @@ TEST(Connecting, Failures) {
   EXPECT_EQ(c.On([&] { return c.client->menuState(); }), MenuState::NotConnected);
 
   EXPECT_EQ(c.Start({false, "x", "127.0.0.1", "12a"}), -1);
-  EXPECT_EQ(
-      c.lastError,
-      "'12a' \x82\xcd\x90\x94\x92\x6c\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+  EXPECT_EQ(c.lastError, ConnectMessage(CheckConnectSettings({false, "x", "127.0.0.1", "12a"})));
+  EXPECT_EQ(c.lastError.rfind("'12a' ", 0), 0u) << c.lastError;
   EXPECT_EQ(c.Start({false, std::string(32, 'h'), "127.0.0.1", "7974"}), -1);
   EXPECT_FALSE(c.lastError.empty());
   EXPECT_EQ(c.Start({false, "x", std::string(128, 'a'), "7974"}), -1);

@@ -108,7 +108,8 @@ struct TsFile {
   QStringList folders;
 };
 const TsFile kTsFiles[] = {
-    {"translations/karune_en.ts", {QStringLiteral("src/table"), QStringLiteral("src/app")}},
+    {"translations/karune_en.ts",
+     {QStringLiteral("src/table"), QStringLiteral("src/app"), QStringLiteral("src/text")}},
     {"translations/karune_dialogs_en.ts", {QStringLiteral("src/dialogs")}},
 };
 
@@ -196,7 +197,9 @@ TEST(Translations, LupdateFindsNothingNewInTheSources) {
                         QStringLiteral("-target-language"),
                         QStringLiteral("en"),
                         QStringLiteral("-I"),
-                        QStringLiteral("src")};
+                        QStringLiteral("src"),
+                        QStringLiteral("-tr-function-alias"),
+                        QStringLiteral("QT_TRANSLATE_NOOP+=KARUNE_TEXT")};
     args << f.folders << QStringLiteral("-ts") << copy;
     p.start(lupdate, args);
     ASSERT_TRUE(p.waitForFinished(120000));

@@ -35,18 +35,27 @@ set_tests_properties(karune_bad_option PROPERTIES
 add_test(NAME karune_shows_window COMMAND karune --measure-startup)
 set_tests_properties(karune_shows_window PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION "shown" TIMEOUT 60 LABELS unit)
-# A handle Shift-JIS cannot hold is refused before any window or connection.
+# A handle Shift-JIS cannot hold is refused before any window or connection,
+# in the terminal's language.
 add_test(NAME karune_refuses_handle
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+          --unset=LC_ALL --unset=LC_MESSAGES LANG=ja_JP.UTF-8
           $<TARGET_FILE:karune> --host "a😀")
 set_tests_properties(karune_refuses_handle PROPERTIES
   PASS_REGULAR_EXPRESSION "Shift-JIS で表せない" LABELS unit)
 # So is a port that is not a number, with the connection dialog's message.
 add_test(NAME karune_refuses_port
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+          --unset=LC_ALL --unset=LC_MESSAGES LANG=ja_JP.UTF-8
           $<TARGET_FILE:karune> --join 127.0.0.1 --handle me --port abc)
 set_tests_properties(karune_refuses_port PROPERTIES
   PASS_REGULAR_EXPRESSION "'abc' は数値ではありません" LABELS unit)
+add_test(NAME karune_refuses_port_english
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+          --unset=LC_ALL --unset=LC_MESSAGES LANG=C
+          $<TARGET_FILE:karune> --join 127.0.0.1 --handle me --port abc)
+set_tests_properties(karune_refuses_port_english PROPERTIES
+  PASS_REGULAR_EXPRESSION "'abc' is not a number" LABELS unit)
 
 # The end-to-end check of play by keyboard against computer players.
 if(TARGET karune_bot)

@@ -63,6 +63,26 @@
         <source>ハンドル名「%1」はほかの人が使っています。別のハンドル名で接続してください。</source>
         <translation>The handle &quot;%1&quot; is used by somebody else. Connect with another handle.</translation>
     </message>
+    <message>
+        <source>%1 というホスト名が見つかりません。アドレスの綴りを確かめてください。</source>
+        <translation>No host named %1 was found. Check the spelling of the address.</translation>
+    </message>
+    <message>
+        <source>%1 のポート %2 には接続を受け付けるサーバーがありません。ホストがサーバーを起動しているか、ポート番号が合っているか確かめてください。</source>
+        <translation>No server accepts connections on port %2 of %1. Check that the host has started the server and that the port number is right.</translation>
+    </message>
+    <message>
+        <source>%1 のポート %2 から %3 秒のうちに応答がありませんでした。ホストのファイアウォールかルーターがこのポートを通していないかもしれません。ホストにポートの開放を頼んでください。</source>
+        <translation>Port %2 of %1 did not answer within %3 seconds. The host&apos;s firewall or router may not let this port through. Ask the host to open the port.</translation>
+    </message>
+    <message>
+        <source>%1 へのネットワークに届きません。このコンピューターがネットワークにつながっているか確かめてください。</source>
+        <translation>The network of %1 cannot be reached. Check that this computer is connected to a network.</translation>
+    </message>
+    <message>
+        <source>接続を中止しました。</source>
+        <translation>The connection was cancelled.</translation>
+    </message>
 </context>
 <context>
     <name>HandText</name>
@@ -188,6 +208,133 @@
     <message>
         <source>ﾌｧｲﾙ %1 を作成できません</source>
         <translation>Cannot create the file %1</translation>
+    </message>
+</context>
+<context>
+    <name>karune-bot</name>
+    <message>
+        <source>引数 &apos;%1&apos; は使えません</source>
+        <translation>unknown argument &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 には値が要ります</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>%1 が 2 回指定されています</source>
+        <translation>%1 given twice</translation>
+    </message>
+    <message>
+        <source>--replay はほかのオプションと一緒には使えません</source>
+        <translation>--replay takes no other option</translation>
+    </message>
+    <message>
+        <source>--connect ADDRESS と --serve のどちらか一つを指定してください</source>
+        <translation>give exactly one of --connect ADDRESS and --serve</translation>
+    </message>
+    <message>
+        <source>--handle を指定してください</source>
+        <translation>--handle is required</translation>
+    </message>
+    <message>
+        <source>--serve には --start A,B,C[,...] が要ります</source>
+        <translation>--serve needs --start A,B,C[,...]</translation>
+    </message>
+    <message>
+        <source>--start のハンドル名は 3 から 6 個です（%1 個ではなく）</source>
+        <translation>--start needs 3 to 6 handles, not %1</translation>
+    </message>
+    <message>
+        <source>--start に &apos;%1&apos; が 2 回あります</source>
+        <translation>--start names &apos;%1&apos; twice</translation>
+    </message>
+    <message>
+        <source>--start は --serve と一緒にだけ使えます</source>
+        <translation>--start is for --serve only</translation>
+    </message>
+    <message>
+        <source>--stand-in は --serve と一緒にだけ使えます</source>
+        <translation>--stand-in is for --serve only</translation>
+    </message>
+    <message>
+        <source>--stand-in は off か 0 から %1 までの秒数です（&apos;%2&apos; ではなく）</source>
+        <translation>--stand-in must be off or a number of seconds from 0 to %1, not &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>--games は 1 以上の数です（&apos;%1&apos; ではなく）</source>
+        <translation>--games must be a positive number, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--strategy は smart か random です（&apos;%1&apos; ではなく）</source>
+        <translation>--strategy must be smart or random, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--seed は 0 から 4294967295 までの数です（&apos;%1&apos; ではなく）</source>
+        <translation>--seed must be a number from 0 to 4294967295, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--think は 0 から 100000 までの数です（&apos;%1&apos; ではなく）</source>
+        <translation>--think must be a number from 0 to 100000, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--pace は off か real です（&apos;%1&apos; ではなく）</source>
+        <translation>--pace must be off or real, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>使い方は &apos;karune-bot --help&apos; で表示されます。</source>
+        <translation>Try &apos;karune-bot --help&apos;.</translation>
+    </message>
+    <message>
+        <source>棋譜ではゲームは終わっていますが、再生ではゲームが終わりません</source>
+        <translation>the record says the game ended, its replay does not end it</translation>
+    </message>
+    <message>
+        <source>棋譜ではゲームは途中で終わっていますが、再生ではゲームが終わります</source>
+        <translation>the record says the game was cut short, its replay ends it</translation>
+    </message>
+    <message>
+        <source>再生のダイジェストは %1 ですが、棋譜では %2 です</source>
+        <translation>the replay ends in digest %1, the record names %2</translation>
+    </message>
+    <message>
+        <source>このゲームは途中で終わっています</source>
+        <translation>the game was cut short</translation>
+    </message>
+    <message>
+        <source>ポート %1 で待っています</source>
+        <translation>listening on port %1</translation>
+    </message>
+    <message>
+        <source>%1 の代わりにコンピューターが打ちます</source>
+        <translation>a computer player stands in for %1</translation>
+    </message>
+    <message>
+        <source>%1 の代打ちが抜けました（本人が戻りました）</source>
+        <translation>the stand-in for %1 left (the player is back)</translation>
+    </message>
+    <message>
+        <source>%1 の代打ちが抜けました（終わりました）</source>
+        <translation>the stand-in for %1 left (done)</translation>
+    </message>
+    <message>
+        <source>%1 ゲームで止めました</source>
+        <translation>stopped after %1 games</translation>
+    </message>
+    <message>
+        <source>ホストが抜けました: 第 %1 ゲームの途中で接続が閉じられました</source>
+        <translation>host left: it closed the connection during game %1</translation>
+    </message>
+    <message>
+        <source>ホストが終わりました（またはゲームの合間に抜けました）: %1 ゲームの後で接続が閉じられました</source>
+        <translation>host finished (or left between games): it closed the connection after %1 games</translation>
+    </message>
+    <message>
+        <source>回線が切れました: %1 ゲームの後、ゲームの途中でホストとの接続が失われました</source>
+        <translation>link lost: the connection to the host failed during a game, after %1 games</translation>
+    </message>
+    <message>
+        <source>回線が切れました: %1 ゲームの後でホストとの接続が失われました</source>
+        <translation>link lost: the connection to the host failed after %1 games</translation>
     </message>
 </context>
 <context>

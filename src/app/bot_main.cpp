@@ -22,16 +22,19 @@
 #include "net/Connector.h"
 #include "net/Discovery.h"
 #include "net/Sjis.h"
+#include "settings/Confunit.h"
+#include "text/Texts.h"
 
 namespace {
 
 using karune::bot::BotSettings;
+namespace says = karune::text::bot;
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitHostLost = 3;
-constexpr long long MaxStandInSeconds = 86400;
+constexpr int MaxStandInSeconds = 86400;
 
 constexpr char kUsage[] =
     "Usage:\n"
@@ -97,6 +100,11 @@ std::string Terminal(std::string_view sjis) {
   return std::string(sjis);
 }
 
+// A text of the catalogue in the terminal's language.
+std::string Say(const karune::text::Text& t, std::initializer_list<std::string_view> args = {}) {
+  return karune::text::Format(t, karune::text::TerminalLanguage(), args);
+}
+
 struct UsageError {
   std::string message;
 };
@@ -129,7 +137,7 @@ const char* OptionOf(karune::ConnectError::Code code) {
 }
 
 UsageError Refusal(const karune::ConnectError& e, const char* option) {
-  return UsageError{std::string(option) + ": " + Terminal(karune::ConnectMessage(e))};
+  return UsageError{std::string(option) + ": " + karune::ConnectMessage(e)};
 }
 
 std::string Handle(std::string_view utf8, const char* option) {
@@ -200,24 +208,23 @@ Options Parse(int argc, char** argv) {
     else if (name == "--replay")
       slot = &o.replay;
     else
-      throw UsageError{"unknown argument '" + std::string(arg) + "'"};
+      throw UsageError{Say(says::UnknownArgument, {arg})};
     if (!inlineValue) {
-      if (i + 1 >= argc) throw UsageError{std::string(name) + " needs a value"};
+      if (i + 1 >= argc) throw UsageError{Say(says::NeedsValue, {name})};
       value = argv[++i];
     }
-    if (slot->has_value()) throw UsageError{std::string(name) + " given twice"};
+    if (slot->has_value()) throw UsageError{Say(says::GivenTwice, {name})};
     *slot = std::string(value);
   }
 
   if (o.replay) {
     if (serve || connect || handle || port || start || games || strategy || seed || think || pace ||
         o.log || standIn)
-      throw UsageError{"--replay takes no other option"};
+      throw UsageError{Say(says::ReplayAlone)};
     return o;
   }
-  if (serve == connect.has_value())
-    throw UsageError{"give exactly one of --connect ADDRESS and --serve"};
-  if (!handle) throw UsageError{"--handle is required"};
+  if (serve == connect.has_value()) throw UsageError{Say(says::ConnectOrServe)};
+  if (!handle) throw UsageError{Say(says::HandleRequired)};
   // Through the same check as the connection dialog's fields.
   b.connect.hostMode = serve;
   const auto handleSjis = karune::bot::Utf8ToSjis(*handle);
@@ -236,7 +243,7 @@ Options Parse(int argc, char** argv) {
   b.connect.portText = std::to_string(portNumber);
 
   if (serve) {
-    if (!start) throw UsageError{"--serve needs --start A,B,C[,...]"};
+    if (!start) throw UsageError{Say(says::ServeNeedsStart)};
     std::string_view rest = *start;
     for (;;) {
       const size_t comma = rest.find(',');
@@ -246,59 +253,54 @@ Options Parse(int argc, char** argv) {
     }
     if (b.start.size() < static_cast<size_t>(karune::MinSeats) ||
         b.start.size() > static_cast<size_t>(karune::MaxSeats)) {
-      throw UsageError{"--start needs 3 to 6 handles, not " + std::to_string(b.start.size())};
+      throw UsageError{Say(says::StartCount, {std::to_string(b.start.size())})};
     }
     for (size_t i = 0; i < b.start.size(); ++i) {
       for (size_t j = i + 1; j < b.start.size(); ++j) {
         if (b.start[i] == b.start[j])
-          throw UsageError{"--start names '" + Terminal(b.start[i]) + "' twice"};
+          throw UsageError{Say(says::StartTwice, {Terminal(b.start[i])})};
       }
     }
     b.games = 1;
   } else if (start) {
-    throw UsageError{"--start is for --serve only"};
+    throw UsageError{Say(says::StartServeOnly)};
   } else if (standIn) {
-    throw UsageError{"--stand-in is for --serve only"};
+    throw UsageError{Say(says::StandInServeOnly)};
   }
   if (standIn) {
-    const auto n = Number(*standIn);
-    if (*standIn == "off") {
+    // Read as the settings file's grace is, with a longer limit.
+    const auto grace = karune::ReadStandIn(*standIn, MaxStandInSeconds);
+    if (!grace)
+      throw UsageError{Say(says::StandInValue, {std::to_string(MaxStandInSeconds), *standIn})};
+    if (grace->on)
+      o.standIn = std::chrono::seconds(grace->seconds);
+    else
       o.standIn.reset();
-    } else if (n && *n <= MaxStandInSeconds) {
-      o.standIn = std::chrono::seconds(*n);
-    } else {
-      throw UsageError{"--stand-in must be off or a number of seconds from 0 to " +
-                       std::to_string(MaxStandInSeconds) + ", not '" + *standIn + "'"};
-    }
   }
   if (games) {
     const auto n = Number(*games);
-    if (!n || *n < 1 || *n > 1000000000)
-      throw UsageError{"--games must be a positive number, not '" + *games + "'"};
+    if (!n || *n < 1 || *n > 1000000000) throw UsageError{Say(says::GamesValue, {*games})};
     b.games = static_cast<int>(*n);
   }
   if (strategy) {
     const auto s = karune::bot::ParseStrategy(*strategy);
-    if (!s) throw UsageError{"--strategy must be smart or random, not '" + *strategy + "'"};
+    if (!s) throw UsageError{Say(says::StrategyValue, {*strategy})};
     b.strategy = *s;
   }
   if (seed) {
     const auto n = Number(*seed);
-    if (!n || *n > 0xffffffffLL)
-      throw UsageError{"--seed must be a number from 0 to 4294967295, not '" + *seed + "'"};
+    if (!n || *n > 0xffffffffLL) throw UsageError{Say(says::SeedValue, {*seed})};
     b.seed = static_cast<uint32_t>(*n);
   } else {
     b.seed = std::random_device{}();
   }
   if (think) {
     const auto n = Number(*think);
-    if (!n || *n > 100000)
-      throw UsageError{"--think must be a number from 0 to 100000, not '" + *think + "'"};
+    if (!n || *n > 100000) throw UsageError{Say(says::ThinkValue, {*think})};
     b.smart.samples = static_cast<int>(*n);
   }
   if (pace) {
-    if (*pace != "off" && *pace != "real")
-      throw UsageError{"--pace must be off or real, not '" + *pace + "'"};
+    if (*pace != "off" && *pace != "real") throw UsageError{Say(says::PaceValue, {*pace})};
     b.pacedReal = *pace == "real";
   }
   return o;
@@ -323,19 +325,19 @@ int Replay(const std::string& path) {
   if (!outcome.ended) result = karune::bot::ResultLine(record->number, game);
   std::printf("%s\n", Terminal(result).c_str());
   if (record->finished != outcome.ended) {
-    std::fprintf(stderr, "karune-bot: the record says the game %s, its replay %s\n",
-                 record->finished ? "ended" : "was cut short",
-                 outcome.ended ? "ends it" : "does not end it");
+    std::fprintf(
+        stderr, "karune-bot: %s\n",
+        Say(record->finished ? says::RecordEndedReplayNot : says::RecordCutReplayEnded).c_str());
     return ExitFailed;
   }
   if (outcome.digest != record->digest) {
-    std::fprintf(stderr,
-                 "karune-bot: the replay ends in digest %016" PRIx64
-                 ", the record names %016" PRIx64 "\n",
-                 outcome.digest, record->digest);
+    char replayed[17], recorded[17];
+    std::snprintf(replayed, sizeof replayed, "%016" PRIx64, outcome.digest);
+    std::snprintf(recorded, sizeof recorded, "%016" PRIx64, record->digest);
+    std::fprintf(stderr, "karune-bot: %s\n", Say(says::ReplayDigest, {replayed, recorded}).c_str());
     return ExitFailed;
   }
-  if (!record->finished) std::fprintf(stderr, "karune-bot: the game was cut short\n");
+  if (!record->finished) std::fprintf(stderr, "karune-bot: %s\n", Say(says::GameCutShort).c_str());
   return ExitOk;
 }
 
@@ -346,7 +348,7 @@ int main(int argc, char** argv) {
   try {
     options = Parse(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "karune-bot: %s\nTry 'karune-bot --help'.\n", e.message.c_str());
+    std::fprintf(stderr, "karune-bot: %s\n%s\n", e.message.c_str(), Say(says::TryHelp).c_str());
     return ExitUsage;
   }
   if (options.help) {
@@ -379,17 +381,15 @@ int main(int argc, char** argv) {
   karune::bot::StandIns standIns(main, standInBase);
   karune::bot::BotPlayer bot(main, settings);
   if (settings.connect.hostMode) {
-    bot.connection().standIns = standIns.Hooks(
-        bot.connection(), options.standIn,
-        [](const std::string& handle, int, bool seated, bool returned) {
-          if (seated) {
-            std::fprintf(stderr, "karune-bot: a computer player stands in for %s\n",
-                         Terminal(handle).c_str());
-          } else {
-            std::fprintf(stderr, "karune-bot: the stand-in for %s left (%s)\n",
-                         Terminal(handle).c_str(), returned ? "the player is back" : "done");
-          }
-        });
+    bot.connection().standIns =
+        standIns.Hooks(bot.connection(), options.standIn,
+                       [](const std::string& handle, int, bool seated, bool returned) {
+                         const std::string who = Terminal(handle);
+                         const karune::text::Text& line = seated     ? says::StandInSeated
+                                                          : returned ? says::StandInLeftPlayerBack
+                                                                     : says::StandInLeftDone;
+                         std::fprintf(stderr, "karune-bot: %s\n", Say(line, {who}).c_str());
+                       });
   }
   bot.onResult = [](const std::string& line) {
     std::printf("%s\n", Terminal(line).c_str());
@@ -408,10 +408,10 @@ int main(int argc, char** argv) {
   if (bot.Start(error) != 0) {
     // The connect gave up because of the signal, not the host.
     if (interrupted) {
-      std::fprintf(stderr, "karune-bot: stopped after 0 games\n");
+      std::fprintf(stderr, "karune-bot: %s\n", Say(says::Stopped, {"0"}).c_str());
       return ExitFailed;
     }
-    std::fprintf(stderr, "karune-bot: %s\n", Terminal(error).c_str());
+    std::fprintf(stderr, "karune-bot: %s\n", error.c_str());
     return ExitFailed;
   }
   bool leaving = false;
@@ -423,7 +423,8 @@ int main(int argc, char** argv) {
     // Once the host's own login is through: from then on its handle is taken.
     if (!announced && bot.synced()) {
       announced = true;
-      std::fprintf(stderr, "karune-bot: listening on port %d\n", bot.connection().port());
+      std::fprintf(stderr, "karune-bot: %s\n",
+                   Say(says::ListeningOnPort, {std::to_string(bot.connection().port())}).c_str());
       lan.emplace(karune::sjis::ToUtf8Marking(settings.connect.handle), bot.connection().port());
     }
     if (interrupted && !leaving) {
@@ -432,16 +433,17 @@ int main(int argc, char** argv) {
     }
   }
   if (!bot.startError().empty() && !interrupted) {
-    std::fprintf(stderr, "karune-bot: %s\n", Terminal(bot.startError()).c_str());
+    std::fprintf(stderr, "karune-bot: %s\n", bot.startError().c_str());
     return ExitFailed;
   }
   if (bot.loginRefused()) {
     std::fprintf(stderr, "karune-bot: %s\n",
-                 Terminal(karune::HandleTakenMessage(settings.connect.handle)).c_str());
+                 karune::HandleTakenMessage(settings.connect.handle).c_str());
     return ExitFailed;
   }
   if (interrupted) {
-    std::fprintf(stderr, "karune-bot: stopped after %d games\n", bot.gamesSeen());
+    std::fprintf(stderr, "karune-bot: %s\n",
+                 Say(says::Stopped, {std::to_string(bot.gamesSeen())}).c_str());
     return ExitFailed;
   }
   const bool enough = settings.games > 0 && bot.gamesSeen() >= settings.games;
@@ -449,20 +451,14 @@ int main(int argc, char** argv) {
     const int seen = bot.gamesSeen();
     switch (bot.connection().endCause()) {
       case karune::EndCause::HostClosed:
-        if (inGame) {
-          std::fprintf(stderr, "karune-bot: host left: it closed the connection during game %d\n",
-                       seen + 1);
-        } else {
-          std::fprintf(stderr,
-                       "karune-bot: host finished (or left between games): it closed the "
-                       "connection after %d games\n",
-                       seen);
-        }
+        std::fprintf(stderr, "karune-bot: %s\n",
+                     inGame ? Say(says::HostLeftMidGame, {std::to_string(seen + 1)}).c_str()
+                            : Say(says::HostFinished, {std::to_string(seen)}).c_str());
         return ExitHostLost;
       case karune::EndCause::LinkLost:
-        std::fprintf(stderr,
-                     "karune-bot: link lost: the connection to the host failed %s %d games\n",
-                     inGame ? "during a game, after" : "after", seen);
+        std::fprintf(
+            stderr, "karune-bot: %s\n",
+            Say(inGame ? says::LinkLostMidGame : says::LinkLost, {std::to_string(seen)}).c_str());
         return ExitHostLost;
       default:
         break;

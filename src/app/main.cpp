@@ -114,8 +114,11 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
   return true;
 }
 
-std::string ForTerminal(std::string_view sjis) {
-  return karune::FromSjis(sjis).toLocal8Bit().toStdString();
+// The layers below speak UTF-8; the terminal may not.
+std::string ForTerminal(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
+      .toLocal8Bit()
+      .toStdString();
 }
 
 // Runs its work once, just after the first paint of the widget it watches.

@@ -67,7 +67,7 @@ class BotPlayer : public ClientView {
   BotPlayer& operator=(const BotPlayer&) = delete;
 
   // Starts connecting (and in host mode the host) without waiting: 0, and
-  // the end of the start comes as onStarted; or -1 with the message when it
+  // the end of the start comes as onStarted; or -1 with the message (UTF-8, ConnectMessage) when it
   // cannot even start. May be called again once the connection has ended;
   // the game count carries on.
   int Start(std::string& error);

@@ -8,6 +8,7 @@
 
 #include "net/Catalogue.h"
 #include "net/Sjis.h"
+#include "settings/ConnectError.h"
 
 namespace karune {
 
@@ -23,8 +24,7 @@ bool IsControl(char c) {
 }  // namespace
 
 bool HandleAllowed(std::string_view handle) {
-  return !handle.empty() && handle.size() <= static_cast<size_t>(MaxHandleBytes) &&
-         !HandleHasForbiddenText(handle);
+  return CheckHandle(handle).ok();
 }
 
 std::string PlainChatText(std::string_view text) {

@@ -349,18 +349,28 @@ bool SettingsFile::SaveAutoSettings(const AutoSettings& s, std::string& error) c
   return Write(ini, error);
 }
 
-StandInSettings SettingsFile::LoadStandInSettings() const {
-  const IniFile ini = Read();
+std::optional<StandInSettings> ReadStandIn(std::string_view text, int maxSeconds) {
   StandInSettings s;
-  const std::string* v = ini.Find("STANDIN", "Seconds");
-  if (!v) return s;
-  if (SameName(*v, "off")) {
+  if (SameName(text, "off")) {
     s.on = false;
     return s;
   }
-  const auto n = WholeNumber(v, 4);
-  if (n && *n <= StandInSettings::MaxSeconds) s.seconds = *n;
+  if (text.empty()) return std::nullopt;
+  long long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+    if (n > maxSeconds) return std::nullopt;
+  }
+  s.seconds = static_cast<int>(n);
   return s;
+}
+
+StandInSettings SettingsFile::LoadStandInSettings() const {
+  const IniFile ini = Read();
+  const std::string* v = ini.Find("STANDIN", "Seconds");
+  if (!v) return {};
+  return ReadStandIn(*v).value_or(StandInSettings{});
 }
 
 bool SettingsFile::SaveStandInSettings(const StandInSettings& s, std::string& error) const {

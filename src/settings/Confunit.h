@@ -67,6 +67,11 @@ struct StandInSettings {
   int seconds = 20;
   bool operator==(const StandInSettings&) const = default;
 };
+// The one reading of a stand-in grace, for the settings file and for
+// karune-bot's --stand-in: "off" in any case, or whole seconds from 0 to
+// maxSeconds; nothing for anything else.
+std::optional<StandInSettings> ReadStandIn(std::string_view text,
+                                           int maxSeconds = StandInSettings::MaxSeconds);
 
 // Sound file names live in memory as the file system spells them (the
 // locale's bytes, UTF-8) and in the file as Shift-JIS.

@@ -1,180 +1,98 @@
 #include "settings/ConnectError.h"
 
 #include <cctype>
-#include <initializer_list>
+
+#include "net/Sjis.h"
 
 namespace karune {
-
-namespace {
-
-// The texts the user reads, Shift-JIS; each "%s" takes the next argument.
-// ハンドル名を入れてください。
-const char kHandleEmpty[] =
-    "\x83n\x83\x93\x83h\x83\x8b\x96\xbc\x82\xf0\x93\xfc\x82\xea\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82"
-    "\xa2\x81"
-    "B";
-// ハンドル名に Shift-JIS で表せない文字が入っています。ほかの文字に変えてください。
-const char kHandleNotSjis[] =
-    "\x83n\x83\x93\x83h\x83\x8b\x96\xbc\x82\xc9 Shift-JIS "
-    "\x82\xc5\x95\x5c\x82\xb9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xaa\x93\xfc\x82\xc1\x82\xc4\x82"
-    "\xa2\x82\xdc\x82\xb7\x81"
-    "B\x82\xd9\x82\xa9\x82\xcc\x95\xb6\x8e\x9a\x82\xc9\x95\xcf\x82\xa6\x82\xc4\x82\xad\x82\xbe\x82"
-    "\xb3\x82\xa2\x81"
-    "B";
-// ハンドル名が長すぎます。半角 %s 文字（全角 %s 文字）までにしてください。
-const char kHandleTooLong[] =
-    "\x83n\x83\x93\x83h\x83\x8b\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81"
-    "B\x94\xbc\x8ap %s \x95\xb6\x8e\x9a\x81i\x91S\x8ap %s "
-    "\x95\xb6\x8e\x9a\x81j\x82\xdc\x82\xc5\x82\xc9\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2"
-    "\x81"
-    "B";
-// ハンドル名に制御文字や「> 」は使えません。
-const char kHandleForbiddenText[] =
-    "\x83n\x83\x93\x83h\x83\x8b\x96\xbc\x82\xc9\x90\xa7\x8c\xe4\x95\xb6\x8e\x9a\x82\xe2\x81u> "
-    "\x81v\x82\xcd\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1\x81"
-    "B";
-// サーバーアドレスを入れてください。
-const char kAddressEmpty[] =
-    "\x83T\x81[\x83o\x81[\x83"
-    "A\x83h\x83\x8c\x83X\x82\xf0\x93\xfc\x82\xea\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
-    "B";
-// サーバーアドレスに Shift-JIS で表せない文字が入っています。
-const char kAddressNotSjis[] =
-    "\x83T\x81[\x83o\x81[\x83"
-    "A\x83h\x83\x8c\x83X\x82\xc9 Shift-JIS "
-    "\x82\xc5\x95\x5c\x82\xb9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xaa\x93\xfc\x82\xc1\x82\xc4\x82"
-    "\xa2\x82\xdc\x82\xb7\x81"
-    "B";
-// サーバーアドレスが長すぎます。半角 %s 文字までにしてください。
-const char kAddressTooLong[] =
-    "\x83T\x81[\x83o\x81[\x83"
-    "A\x83h\x83\x8c\x83X\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81"
-    "B\x94\xbc\x8ap %s "
-    "\x95\xb6\x8e\x9a\x82\xdc\x82\xc5\x82\xc9\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
-    "B";
-// '%s' は数値ではありません
-const char kPortNotNumber[] =
-    "'%s' \x82\xcd\x90\x94\x92l\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// 接続ポートには 1 から 65535 までの数を入れてください。
-const char kPortRange[] =
-    "\x90\xda\x91\xb1\x83|\x81[\x83g\x82\xc9\x82\xcd 1 \x82\xa9\x82\xe7 65535 "
-    "\x82\xdc\x82\xc5\x82\xcc\x90\x94\x82\xf0\x93\xfc\x82\xea\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82"
-    "\xa2\x81"
-    "B";
-// ネットワークを使う準備ができませんでした。
-const char kNoNetwork[] =
-    "\x83l\x83"
-    "b\x83g\x83\x8f\x81["
-    "\x83N\x82\xf0\x8eg\x82\xa4\x8f\x80\x94\xf5\x82\xaa\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82"
-    "\xc5\x82\xb5\x82\xbd\x81"
-    "B";
-// すでに接続しています。切断してから接続してください。
-const char kAlreadyConnected[] =
-    "\x82\xb7\x82\xc5\x82\xc9\x90\xda\x91\xb1\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81"
-    "B\x90\xd8\x92"
-    "f\x82\xb5\x82\xc4\x82\xa9\x82\xe7\x90\xda\x91\xb1\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82"
-    "\xa2\x81"
-    "B";
-// ポート %s
-// でサーバーを起動できませんでした。ほかのプログラムがこのポートを使っていないか確かめてください。
-const char kCannotListen[] =
-    "\x83|\x81[\x83g %s "
-    "\x82\xc5\x83T\x81[\x83o\x81["
-    "\x82\xf0\x8bN\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81"
-    "B\x82\xd9\x82\xa9\x82\xcc\x83v\x83\x8d\x83O\x83\x89\x83\x80\x82\xaa\x82\xb1\x82\xcc\x83|\x81["
-    "\x83g\x82\xf0\x8eg\x82\xc1\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x82\xa9\x8am\x82\xa9\x82\xdf\x82"
-    "\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
-    "B";
-// ポート %s で起動したサーバーに接続できませんでした。
-const char kOwnHostUnreachable[] =
-    "\x83|\x81[\x83g %s "
-    "\x82\xc5\x8bN\x93\xae\x82\xb5\x82\xbd\x83T\x81[\x83o\x81["
-    "\x82\xc9\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81"
-    "B";
-// %s のポート %s
-// に接続できませんでした。アドレスとポートが正しいか、サーバーが起動しているか確かめてください。
-const char kHostUnreachable[] =
-    "%s \x82\xcc\x83|\x81[\x83g %s "
-    "\x82\xc9\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81"
-    "B\x83"
-    "A\x83h\x83\x8c\x83X\x82\xc6\x83|\x81[\x83g\x82\xaa\x90\xb3\x82\xb5\x82\xa2\x82\xa9\x81"
-    "A\x83T\x81[\x83o\x81["
-    "\x82\xaa\x8bN\x93\xae\x82\xb5\x82\xc4\x82\xa2\x82\xe9\x82\xa9\x8am\x82\xa9\x82\xdf\x82\xc4\x82"
-    "\xad\x82\xbe\x82\xb3\x82\xa2\x81"
-    "B";
-// ハンドル名「%s」はほかの人が使っています。別のハンドル名で接続してください。
-const char kHandleTaken[] =
-    "\x83n\x83\x93\x83h\x83\x8b\x96\xbc\x81u%"
-    "s\x81v\x82\xcd\x82\xd9\x82\xa9\x82\xcc\x90l\x82\xaa\x8eg\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82"
-    "\xb7\x81"
-    "B\x95\xca\x82\xcc\x83n\x83\x93\x83h\x83\x8b\x96\xbc\x82\xc5\x90\xda\x91\xb1\x82\xb5\x82\xc4"
-    "\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
-    "B";
-
-std::string Format(const char* text, std::initializer_list<std::string_view> args) {
-  std::string out;
-  auto next = args.begin();
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's' && next != args.end()) {
-      out += *next++;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 bool SilentInDialog(ConnectError::Code code) {
   return code == ConnectError::HandleEmpty || code == ConnectError::AddressEmpty;
 }
 
-std::string ConnectMessage(const ConnectError& e) {
+ConnectMessageParts ConnectMessageOf(const ConnectError& e) {
+  namespace t = text::connect;
+  const std::string address = sjis::ToUtf8Marking(e.address);
+  const std::string port = sjis::ToUtf8Marking(e.portText);
   switch (e.code) {
     case ConnectError::None:
       return {};
     case ConnectError::HandleEmpty:
-      return kHandleEmpty;
+      return {&t::HandleEmpty, {}};
     case ConnectError::HandleNotSjis:
-      return kHandleNotSjis;
+      return {&t::HandleNotSjis, {}};
     case ConnectError::HandleForbiddenText:
-      return kHandleForbiddenText;
+      return {&t::HandleForbiddenText, {}};
     case ConnectError::HandleTooLong:
-      return Format(kHandleTooLong,
-                    {std::to_string(MaxHandleBytes), std::to_string(MaxHandleBytes / 2)});
+      return {&t::HandleTooLong,
+              {std::to_string(MaxHandleBytes), std::to_string(MaxHandleBytes / 2)}};
     case ConnectError::AddressEmpty:
-      return kAddressEmpty;
+      return {&t::AddressEmpty, {}};
     case ConnectError::AddressNotSjis:
-      return kAddressNotSjis;
+      return {&t::AddressNotSjis, {}};
     case ConnectError::AddressTooLong:
-      return Format(kAddressTooLong, {std::to_string(MaxAddressBytes)});
+      return {&t::AddressTooLong, {std::to_string(MaxAddressBytes)}};
     case ConnectError::PortNotNumber:
-      return Format(kPortNotNumber, {e.portText});
+      return {&t::PortNotNumber, {port}};
     case ConnectError::PortOutOfRange:
-      return kPortRange;
+      return {&t::PortOutOfRange, {}};
     case ConnectError::NoNetwork:
-      return kNoNetwork;
+      return {&t::NoNetwork, {}};
     case ConnectError::AlreadyConnected:
-      return kAlreadyConnected;
+      return {&t::AlreadyConnected, {}};
     case ConnectError::CannotListen:
-      return Format(kCannotListen, {e.portText});
+      return {&t::CannotListen, {port}};
     case ConnectError::OwnHostUnreachable:
-      return Format(kOwnHostUnreachable, {e.portText});
+      return {&t::OwnHostUnreachable, {port}};
     case ConnectError::HostUnreachable:
+      return {&t::HostUnreachable, {address, port}};
     case ConnectError::NameUnknown:
+      return {&t::NameUnknown, {address}};
     case ConnectError::HostRefused:
+      return {&t::HostRefused, {address, port}};
     case ConnectError::HostTimedOut:
+      return {&t::HostTimedOut, {address, port, std::to_string(e.seconds)}};
     case ConnectError::NetworkUnreachable:
+      return {&t::NetworkUnreachable, {address}};
     case ConnectError::Cancelled:
-      return Format(kHostUnreachable, {e.address, e.portText});
+      return {&t::Cancelled, {}};
   }
   return {};
 }
 
+namespace {
+
+std::string Filled(const text::Text& t, Language language, const std::vector<std::string>& args) {
+  const std::string_view text = text::Translate(t, language);
+  switch (args.size()) {
+    case 0:
+      return std::string(text);
+    case 1:
+      return text::Fill(text, {args[0]});
+    case 2:
+      return text::Fill(text, {args[0], args[1]});
+    default:
+      return text::Fill(text, {args[0], args[1], args[2]});
+  }
+}
+
+}  // namespace
+
+std::string ConnectMessage(const ConnectError& e, Language language) {
+  const ConnectMessageParts parts = ConnectMessageOf(e);
+  return parts.text ? Filled(*parts.text, language, parts.args) : std::string();
+}
+
+std::string ConnectMessage(const ConnectError& e) {
+  return ConnectMessage(e, text::TerminalLanguage());
+}
+
+std::string HandleTakenMessage(std::string_view handle, Language language) {
+  return text::Format(text::connect::HandleTaken, language, {sjis::ToUtf8Marking(handle)});
+}
+
 std::string HandleTakenMessage(std::string_view handle) {
-  return Format(kHandleTaken, {handle});
+  return HandleTakenMessage(handle, text::TerminalLanguage());
 }
 
 bool ParsePort(std::string_view text, int& port) {

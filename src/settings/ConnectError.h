@@ -1,13 +1,15 @@
 // Why a connection cannot start, the one check of the handle, the address and
 // the port that every way of starting one goes through, and the text the
-// user reads for each refusal (Shift-JIS).
+// user reads for each refusal (UTF-8, from the catalogue in text/Texts.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "settings/Settings.h"
+#include "text/Texts.h"
 
 namespace karune {
 
@@ -60,10 +62,21 @@ struct ConnectError {
 // empty field is plainly not filled in yet.
 bool SilentInDialog(ConnectError::Code code);
 
-// The message for the user, Shift-JIS; empty for None.
+// A refusal's text in the catalogue and what fills its placeholders in
+// order (UTF-8); no text for None. The window translates the same text.
+struct ConnectMessageParts {
+  const text::Text* text = nullptr;
+  std::vector<std::string> args;
+};
+ConnectMessageParts ConnectMessageOf(const ConnectError& e);
+
+// The message for the user, UTF-8, in the terminal's language
+// (text::TerminalLanguage) or the one given; empty for None.
 std::string ConnectMessage(const ConnectError& e);
-// The message for a handle the host refused because it is in use.
+std::string ConnectMessage(const ConnectError& e, Language language);
+// The message for a handle (Shift-JIS) the host refused because it is in use.
 std::string HandleTakenMessage(std::string_view handle);
+std::string HandleTakenMessage(std::string_view handle, Language language);
 
 // Characters that the caller's conversion to Shift-JIS could not keep.
 struct UnwritableText {

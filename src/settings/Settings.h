@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Language.h"
+
 namespace karune {
 
 inline constexpr int MaxHandleBytes = 31;  // Shift-JIS
@@ -46,9 +48,5 @@ struct ConfirmSettings {
   bool stopGame = true;     // the host ending the game for everybody
   bool operator==(const ConfirmSettings&) const = default;
 };
-
-// The language of the window's texts: Japanese, the program's own, or the
-// English translation.
-enum class Language { Japanese, English };
 
 }  // namespace karune

@@ -1,7 +1,6 @@
 // What the layers below the window say to the user, in the window's
-// language. Those layers keep their Shift-JIS texts (the terminal and the
-// computer player use them); the window maps the kind of each message to a
-// translated text of its own, whose Japanese is the same as theirs.
+// language: the same catalogue entries (text/Texts.h) the layers below and
+// karune-bot fill, looked up through the window's translator.
 #pragma once
 
 #include <QString>
