@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -115,6 +116,7 @@ struct Bench {
   std::string dir;
   std::unique_ptr<TForm1> form;
   std::unique_ptr<GameDialogs> dialogs;
+  std::string recordPath;  // the record of the game played with chat
 
   // "stall <scenario>: 3.2 ms (goal <= 16 ms) ok"; one that did not finish
   // is never ok, whatever it measured until then.
@@ -186,6 +188,7 @@ struct Bench {
     const bool ended = RunUntil([&] { return form->SessionGames().size() > before; }, 120s);
     chat.stop();
     form->SetAutoPlay(false);
+    recordPath = form->connection()->recorder().lastWritten();
     return ended && said > 0;
   }
 
@@ -204,10 +207,39 @@ struct Bench {
     return moved && !form->isVisible();
   }
 
+  // The record of the game played, stepped through as a user clicks: one
+  // line a click, back, to either end, then at the game's pace.
+  bool StepThroughRecord() {
+    if (recordPath.empty()) return false;
+    form->MENU_DISCONNECTClick();
+    if (!RunUntil([&] { return !form->IsConnected(); }, 10s)) return false;
+    form->show();
+    if (!dialogs->OpenReplay(QString::fromStdString(recordPath))) return false;
+    ReplayViewer& v = *dialogs->replay;
+    const auto click = [&](void (ReplayViewer::*step)()) {
+      (v.*step)();
+      RunFor(20ms);
+    };
+    for (int n = 0; n < v.lineCount(); ++n) click(&ReplayViewer::Forward);
+    for (int n = 0; n < 10; ++n) click(&ReplayViewer::Back);
+    click(&ReplayViewer::ToStart);
+    click(&ReplayViewer::ToEnd);
+    click(&ReplayViewer::ToStart);
+    v.Play();
+    RunFor(3s);
+    v.Stop();
+    const bool stepped = v.position() > 0;
+    v.close();
+    RunFor(100ms);
+    return stepped && !form->replaying();
+  }
+
   int Run() {
     char tmpl[] = "/tmp/karune-stall-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     dir = tmpl;
+    // The games' records go into the run's own folder, not the user's.
+    setenv("XDG_DATA_HOME", tmpl, 1);
     form = std::make_unique<TForm1>();
     form->SetSoundSource([] {
       SoundSettings s;
@@ -236,6 +268,7 @@ struct Bench {
         {"6-seat game at the real pace with chat",
          [&] { return AddComputers(6) && PlayWithChat(); }},
         {"closing the window mid-game", [&] { return CloseMidGame(); }},
+        {"stepping through a game record", [&] { return StepThroughRecord(); }},
     };
     bool going = true;
     for (const auto& [name, run] : scenarios) {
@@ -254,8 +287,7 @@ struct Bench {
     }
     dialogs.reset();
     form.reset();
-    std::remove((dir + "/karune.INI").c_str());
-    rmdir(dir.c_str());
+    QDir(QString::fromStdString(dir)).removeRecursively();
     return 0;
   }
 };
